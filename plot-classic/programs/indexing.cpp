@@ -576,7 +576,7 @@ void create_sat_file(Cardomex& c) {
     return;
   get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!write_checked(c, trim(file), habrinel_text(habrinel_module(), current_peak_list(c).position))) return;
-  input_files().sat = trim(file);
+  input_files().sat_file = trim(file);
   message(c, trim(c.selected_short_name) + " has been created", "Cardomex message: ");
 }
 

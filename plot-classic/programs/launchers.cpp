@@ -354,7 +354,7 @@ bool asked(Cardomex& c, std::string& name, const FileFilter& filter, const std::
 }  // namespace
 
 void run_ps_viewer(Cardomex& c) {
-  const std::string& viewer = c.programs.system[1];
+  const std::string& viewer = c.programs.postscript_viewer();
   const std::string none = " No PostScript viewer defined in the Cardomex.Set file!";
   if (trim(viewer).empty()) return static_cast<void>(message(c, none, Msg));
   if (!installed(unquoted(viewer))) return static_cast<void>(message(c, text::rtrim(viewer) + " doesn't exist !", Msg));
@@ -364,12 +364,12 @@ void run_ps_viewer(Cardomex& c) {
 
 void run_bmp_viewer(Cardomex& c) {
   if (!asked(c, c.bmp_file, {"Bitmap file", "*.BMP"}, "Select a Bitmap file:")) return;
-  start_viewer(c, c.programs.system[3], " No BMP viewer defined in the Cardomex.Set file!", c.bmp_file);
+  start_viewer(c, c.programs.bmp_viewer(), " No BMP viewer defined in the Cardomex.Set file!", c.bmp_file);
 }
 
 void run_hgl_viewer(Cardomex& c) {
   if (!asked(c, c.hgl_file, {"HGL file", "*.HGL"}, "Select a HGL file:")) return;
-  start_viewer(c, c.programs.system[4], " No HGL viewer defined in the Cardomex.Set file!", c.hgl_file);
+  start_viewer(c, c.programs.hgl_viewer(), " No HGL viewer defined in the Cardomex.Set file!", c.hgl_file);
 }
 
 void launch_appli(Cardomex& c, const std::string& kind) {
@@ -398,7 +398,7 @@ void run_pdf_reader(Cardomex& c, const std::string& document) {
     message(c, c.current_file + " doesn't exist !", Msg);
     return;
   }
-  start_viewer(c, c.programs.system[2], " No PDF reader defined in the Cardomex.Set file!", c.current_file);
+  start_viewer(c, c.programs.pdf_reader(), " No PDF reader defined in the Cardomex.Set file!", c.current_file);
 }
 
 void run_viewer(Cardomex& c, const std::string& kind) {
@@ -452,7 +452,7 @@ std::string browser_target(const std::string& key, const std::string& suite_dire
 }
 
 void launch_browser(Cardomex& c, const std::string& key) {
-  const std::string& browser = c.programs.system[0];
+  const std::string& browser = c.programs.browser();
   if (!trim(browser).empty() && !installed(unquoted(browser))) {
     message(c, text::rtrim(browser) + " doesn't exist !", Msg);
     return;

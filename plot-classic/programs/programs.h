@@ -44,15 +44,15 @@ void keep_file_chosen_for_editor(Cardomex& c, const std::string& file);
 // The folder a program started on this file argument runs in: the current
 // folder for a name without folder, else none (the working folder).
 std::string folder_of_file_argument(const std::string& file);
-// A program started from its argument vector without waiting; one not found
-// is named in a box (shell/dispatch.cpp).  It becomes the REDO command unless
-// `redo` is false.
+// A program started from its argument vector without waiting (or, with
+// `wait`, run until it ends); one not found is named in a box
+// (shell/dispatch.cpp).  It becomes the REDO command unless `redo` is false.
 bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder = {},
-                         bool redo = true);
+                         bool redo = true, bool wait = false);
 // The last input file of each kind, written or chosen, proposed by the next
 // selector of that kind; the zero shift of the last ITO file.
 struct Input_Files {
-  std::string marbix_file, treor_file, ito_file, sat, pik;
+  std::string marbix_file, treor_file, ito_file, sat_file, pik_file;
   float zero_shift = 0.0f;  // of the last ITO file
   std::string mcmaille_file;  // the last McMaille file written
 };

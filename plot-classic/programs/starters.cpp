@@ -61,7 +61,7 @@ Input_Files& input_files() {
   return f;
 }
 
-// The text written whole and read back the same.
+// The text written whole (in Latin-1) and read back the same.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {
   std::string why;
   if (!cardomex_files::replace_text_file(path, text, &why)) {
@@ -71,7 +71,7 @@ bool write_checked(Cardomex& c, const std::string& path, const std::string& text
   std::ifstream in(path, std::ios::binary);
   std::ostringstream back;
   back << in.rdbuf();
-  if (back.str() != text) {
+  if (back.str() != text::latin1_from_utf8(text)) {  // the file is in Latin-1
     message(c, "! " + path + " does not read back as it was written !", "Cardomex message:");
     return false;
   }
@@ -108,14 +108,17 @@ void calcul_ito(Cardomex& c) {
 void calcul_habrinel(Cardomex& c) { execute(c, 5, "habrinel", ""); }
 
 void calcul_indexing(Cardomex& c, int id) {
-  c.zandrovi_run.redo_after_run = false;  // also when no program is started
   switch (id) {
-    case 923: log_line(c, "> Run MARBIX program"), calcul_marbix(c); return;
-    case 924: log_line(c, "> Run TREOR program"), calcul_treor(c); return;
-    case 925: log_line(c, "> Run ITO program"), calcul_ito(c); return;
-    case 926: log_line(c, "> Run Habrinel program"), calcul_habrinel(c); return;
+    case 923: log_line(c, "> Run MARBIX program"), calcul_marbix(c); break;
+    case 924: log_line(c, "> Run TREOR program"), calcul_treor(c); break;
+    case 925: log_line(c, "> Run ITO program"), calcul_ito(c); break;
+    case 926: log_line(c, "> Run Habrinel program"), calcul_habrinel(c); break;
     default: return;
   }
+  // REDO repeats the start, waiting for it, without the main program's
+  // after-run steps (also when nothing was started)
+  c.zandrovi_run.redo_after_run = false;
+  c.zandrovi_run.redo_no_wait = false;
 }
 
 void select_exe_file_to_run(Cardomex& c, const std::string& kind) {
@@ -165,18 +168,19 @@ void edit_file(Cardomex& c, int id) {
     std::string* proposed;
   };
   std::string any = c.current_file, pcr = c.pcr_file;
+  // the kit's filters show names in any case; "All files" is every name
   const Kind kinds[] = {
       {903, " Select and edit a file", "All files", "*", "Select a file to edit", &any},
-      {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new;*.pcr;*.NEW", "Select Zandrovi input file to edit", &pcr},
-      {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04",
+      {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new", "Select Zandrovi input file to edit", &pcr},
+      {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in",
        "Select MARBIX input file to edit", &f.marbix_file},
-      {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP;*.inp", "Select TREOR input file to edit",
+      {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP", "Select TREOR input file to edit",
        &f.treor_file},
-      {908, "> Select and edit a ITO file", "ITO input files", "*.ito;*.ITO", "Select ITO input file to edit", &f.ito_file},
-      {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK;*.pik;*NEW;*new",
-       "Select Profile Fitting input file to edit", &f.pik},
-      {909, "> Select and edit a SAT file", "HabrINEL input files", "*.SAT;*.PIC;*.sat;*.pic",
-       "Select Habrinel input file to edit", &f.sat},
+      {908, "> Select and edit a ITO file", "ITO input files", "*.ito", "Select ITO input file to edit", &f.ito_file},
+      {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK; *NEW",
+       "Select Profile Fitting input file to edit", &f.pik_file},
+      {909, "> Select and edit a SAT file", "HabrINEL input files", "*.SAT; *.PIC",
+       "Select Habrinel input file to edit", &f.sat_file},
   };
   if (id == 914) {
     edit_cardomex_set(c);
@@ -194,7 +198,7 @@ void edit_file(Cardomex& c, int id) {
     // the file's extension, not the kind asked, says which input it is next proposed as
     const std::string ext = platform::file_extension(l_case(name));
     const std::pair<const char*, std::string*> remembered[] = {
-        {".dic", &f.marbix_file}, {".inp", &f.treor_file}, {".ito", &f.ito_file}, {".pik", &f.pik}, {".sat", &f.sat}};
+        {".dic", &f.marbix_file}, {".inp", &f.treor_file}, {".ito", &f.ito_file}, {".pik", &f.pik_file}, {".sat", &f.sat_file}};
     for (const auto& [e, v] : remembered)
       if (ext == e) *v = trim(file);
     if (c.help_windows_on) {  // the guide of the kind asked

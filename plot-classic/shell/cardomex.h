@@ -252,6 +252,7 @@ struct Cardomex {
     std::string copy_source, copy_target;  // the .new file copied over the control file first
     std::string copy_command;              // "copy <source> <target>", as the redo button shows it
     bool redo_after_run = true;  // REDO shows the run's results; the indexing and suite starts clear it
+    bool redo_no_wait = false;   // REDO starts its command without waiting for it
   } zandrovi_run;
   // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice
   bool pcr_history = false, follow_kvzq_folder = false, copy_new_to_pcr_box = true;

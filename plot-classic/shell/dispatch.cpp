@@ -404,12 +404,28 @@ void get_environment_variables(Cardomex& c) {
   message(c, text, "Cardomex message: Environment variables:");
 }
 
+// Run until it ends in the folder given (blank: the current one), which is
+// then left again.
+platform::RunResult run_in_folder(const std::vector<std::string>& argv, const std::string& folder) {
+  const std::string here = platform::current_directory();
+  std::string why;
+  if (!folder.empty() && !platform::change_directory(folder, &why)) {
+    platform::RunResult r;
+    r.error = "cannot enter " + folder + ": " + why;
+    return r;
+  }
+  const auto r = platform::run_program(argv);
+  if (!folder.empty()) platform::change_directory(here);
+  return r;
+}
+
 }  // namespace
 
 // Starts a program of the suite (or the one the REDO button repeats) from its
-// argument vector without waiting; a program that cannot be found or started
-// is named in a box.
-bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder, bool redo) {
+// argument vector, without waiting unless asked; a program that cannot be
+// found or started is named in a box.
+bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder, bool redo,
+                         bool wait) {
   const std::string& prog = argv.front();
   const bool found = prog.find('/') != std::string::npos ? platform::file_exists(prog) : platform::program_on_path(prog);
   if (!found) {
@@ -421,7 +437,8 @@ bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, cons
   const std::string qpa = platform::get_env("QT_QPA_PLATFORM").value_or("");
   const bool own_screen = qpa.rfind("offscreen:", 0) == 0;
   if (own_screen) platform::set_env("QT_QPA_PLATFORM", "offscreen");
-  const auto r = platform::start_program(argv, folder.empty() ? c.working_directory : folder);
+  const std::string where = folder.empty() ? c.working_directory : folder;
+  const auto r = wait ? run_in_folder(argv, where) : platform::start_program(argv, where);
   if (own_screen) platform::set_env("QT_QPA_PLATFORM", qpa);
   if (!r.ok) {
     message(c, "! " + prog + " could not be started: " + r.error, "Cardomex message: ");
@@ -631,7 +648,9 @@ int rw_control(Cardomex& c, int id) {
       case 1009: remove_empty_lines(c); break;
       case 2023:
         log_line(c, "> Execute REDO instruction: " + trim(c.redo_command));
-        if (!redo_zandrovi(c) && !c.redo_argv.empty()) start_suite_program(c, c.redo_argv, c.redo_folder);
+        // waited for unless the last start said otherwise
+        if (!redo_zandrovi(c) && !c.redo_argv.empty())
+          start_suite_program(c, c.redo_argv, c.redo_folder, true, !c.zandrovi_run.redo_no_wait);
         break;
       case 1123:
         log_line(c, "> Display Cardomex settings (Cardomex.set file)");

@@ -29,6 +29,13 @@ struct Outside_Programs {
   std::vector<User_Program> user;  // at most 12
   std::vector<std::pair<std::string, std::string>> links;  // command, hint; at most 5
   std::array<std::string, 6> system{};  // browser, PostScript, PDF, BMP, HGL, CIF viewers
+  // the system applications by name, in the order of `system`
+  std::string& browser() { return system[0]; }
+  std::string& postscript_viewer() { return system[1]; }
+  std::string& pdf_reader() { return system[2]; }
+  std::string& bmp_viewer() { return system[3]; }
+  std::string& hgl_viewer() { return system[4]; }
+  std::string& cif_viewer() { return system[5]; }
   struct Web_Site {
     std::string name, address, comment;
   };

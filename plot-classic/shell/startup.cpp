@@ -425,7 +425,7 @@ void init_param(Cardomex& c) {
     f->clear();
   // the input files of the indexing programs and of the profile fitting
   Input_Files& inputs = input_files();
-  inputs.marbix_file.clear(), inputs.treor_file.clear(), inputs.ito_file.clear(), inputs.sat.clear(), inputs.pik.clear();
+  inputs.marbix_file.clear(), inputs.treor_file.clear(), inputs.ito_file.clear(), inputs.sat_file.clear(), inputs.pik_file.clear();
   // the sequential browsers start on their first item, the intensity, the
   // external parameter as x; no series run is known: its data code, data
   // files and control file blank; the dialog offers the last numbers again

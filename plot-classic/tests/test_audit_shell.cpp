@@ -1314,7 +1314,7 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
             [](Cardomex&) { input_files() = Input_Files{"a.dic", "a.inp", "a.ito", "a.sat", "a.pik", 0.0f, ""}; },
             [](const Cardomex&) {
               const Input_Files& f = input_files();
-              return f.marbix_file.empty() && f.treor_file.empty() && f.ito_file.empty() && f.sat.empty() && f.pik.empty();
+              return f.marbix_file.empty() && f.treor_file.empty() && f.ito_file.empty() && f.sat_file.empty() && f.pik_file.empty();
             }},
       Value{"sequential browsers",
             [](Cardomex&) {

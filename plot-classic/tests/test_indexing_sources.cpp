@@ -184,7 +184,7 @@ TEST_F(IndexingSources, EveryFileFromTheSearch) {
   EXPECT_EQ(words(dic[9])[6], "2") << dic[9];
   EXPECT_EQ(rows(dic, 10, n, 3), peaks);
   EXPECT_EQ(input_files().marbix_file, "brucite.dic") << "proposed to the editor and to Run MARBIX";
-  EXPECT_EQ(input_files().sat, sat);
+  EXPECT_EQ(input_files().sat_file, sat);
   EXPECT_EQ(text_of(dir / "brucite_background.xy"), text_of(dir / "background.xy"))
       << "the search's background kept beside the data file";
 

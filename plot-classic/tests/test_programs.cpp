@@ -331,6 +331,29 @@ TEST_F(Programs, IndexingProgramsStartedOnAChosenFile) {
   EXPECT_EQ(input_files().ito_file, (dir / "idx" / "x.ito").string());
 }
 
+// The editor's selectors show the filter of their kind; a file of any case
+// is offered.
+TEST_F(Programs, EditorSelectorsShowTheirKindsFilter) {
+  Cardomex c = run();
+  const std::pair<int, const char*> kinds[] = {{904, "PCR files|*.PCR;*.new|"},
+                                               {906, "MARBIX input files|*.DIC;*.DIC04;*.in|"},
+                                               {907, "TREOR input files|*.INP|"},
+                                               {908, "ITO input files|*.ito|"},
+                                               {905, "Profile fitting input files|*.PIK;*NEW|"},
+                                               {909, "HabrINEL input files|*.SAT;*.PIC|"}};
+  for (const auto& [id, filter] : kinds) {
+    script("selector\n");
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(wkit::last_selector_filter(), filter) << id;
+    wkit::end_script();
+  }
+  stub("notepad");
+  touch("si.pcr", "title\n");
+  script("selector " + (dir / "si.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 904), 1);
+  EXPECT_EQ(c.pcr_file, (dir / "si.pcr").string());
+}
+
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
 // pattern's wavelength as it was; the wavelength is the pattern's once the
 // whole experiment line has been read.
@@ -446,6 +469,42 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   calcul_marbix(c);
   EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "again.dic").string() + "\n");
   EXPECT_EQ(trim(input_files().marbix_file), (dir / "again.dic").string());
+}
+
+// REDO after an indexing program's start runs it again and waits for it to
+// end; the start takes back a no-wait left by an earlier one.
+TEST_F(Programs, RedoOfAnIndexingStartWaitsForIt) {
+  const fs::path ended = dir / "ended.txt";
+  stub("hab", "sleep 0.4\necho done > \"" + ended.string() + "\"\n");
+  Cardomex c = run();
+  read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   HABRINEL = hab ! cell search ! Windows version", ""}, true);
+  c.zandrovi_run.redo_no_wait = true;
+  EXPECT_EQ(rw_control(c, 926), 1);
+  EXPECT_FALSE(c.zandrovi_run.redo_no_wait);
+  EXPECT_FALSE(c.zandrovi_run.redo_after_run);
+  for (int i = 0; i < 200 && !fs::exists(ended); ++i) ::usleep(20000);
+  ASSERT_TRUE(fs::exists(ended)) << "the first start ran";
+  fs::remove(ended);
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_TRUE(fs::exists(ended)) << "REDO returned before the program ended";
+  EXPECT_EQ(lines_of(calls(2)).size(), 2u);
+  // a start that is not to be waited for returns at once
+  fs::remove(ended);
+  c.zandrovi_run.redo_no_wait = true;
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_FALSE(fs::exists(ended));
+  for (int i = 0; i < 200 && !fs::exists(ended); ++i) ::usleep(20000);
+}
+
+// A title beyond ASCII goes into the ITO file in Latin-1, and the file is
+// announced as created.
+TEST_F(Programs, ItoFileTitleInLatin1) {
+  Cardomex c = run();
+  select_points(c, 20);
+  script("box 1 sample.ito file has been created\n");
+  rwkit::set_dialog_answers({{.values = {{2, "Fe\xc3\xa0 300 \xc2\xb0" "C"}}, .press = 8}});
+  EXPECT_EQ(rw_control(c, 413), 1);
+  EXPECT_EQ(lines_of(text_of(dir / "sample.ito")).at(0), "NAME= Fe\xe0 300 \xb0" "C");
 }
 
 // OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
