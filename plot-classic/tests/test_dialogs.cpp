@@ -1602,6 +1602,71 @@ TEST_F(Dialogs, ThreeDLinesAndOrientation) {
   EXPECT_TRUE(s.dlg.landscape) << "the close box keeps the orientation";
 }
 
+// The step dialog over several openings: 1 shown for a step of 0, the
+// title's maximum from the last pattern while the field keeps the range of
+// the first opening, an empty field switching the lines off, a step above
+// the points of a shorter last pattern brought to one less; each logged.
+TEST_F(Dialogs, ThreeDLinesStepOverSeveralOpenings) {
+  Cardomex s = run_with(2);
+  const fs::path log = fs::temp_directory_path() / ("cardomex_3dlines_log_" + std::to_string(::getpid()));
+  fs::remove(log);
+  s.log_window_on = true, s.log_file = log.string();
+  std::vector<std::string> titles;
+  const auto opened = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith("Enter the step"))
+          titles.push_back(w->windowTitle().toStdString());
+    });
+  };
+  ASSERT_EQ(s.dlg.step_3dlines, 0);
+  opened();
+  answer({{{}, End::Press, 2}});
+  EXPECT_EQ(rw_control(s, 210), 1);
+  done();
+  EXPECT_EQ(s.dlg.lines3d_items[0].text, "1");
+  EXPECT_EQ(s.dlg.step_3dlines, 1);
+  EXPECT_TRUE(s.dlg.plot_3dlines);
+  answer({{{{1, ""}}, End::Press, 2}});
+  EXPECT_EQ(rw_control(s, 210), 1);
+  done();
+  EXPECT_EQ(s.dlg.step_3dlines, 0);
+  EXPECT_FALSE(s.dlg.plot_3dlines);
+  // a last pattern of 201 points: the title says 200, the field stops at 100
+  Pattern& last = s.pat[1];
+  for (int i = 101; i <= 200; ++i) last.x.push_back(10.0f + i), last.y.push_back(100.0f), last.sig.push_back(1.0f);
+  last.npts = 201;
+  opened();
+  answer({{{{1, "150"}}, End::Press, 2}, {{{1, "100"}}, End::Press, 2}});
+  EXPECT_EQ(rw_control(s, 210), 1);
+  done();
+  EXPECT_TRUE(refused_with("from 0 to 100"));
+  EXPECT_EQ(s.dlg.step_3dlines, 100);
+  // a last pattern of 50 points: 50 kept, 60 becomes 49
+  last.npts = 50;
+  for (const auto& [entered, kept] : {std::pair{"50", 50}, {"60", 49}}) {
+    answer({{{{1, entered}}, End::Press, 2}});
+    EXPECT_EQ(rw_control(s, 210), 1);
+    done();
+    EXPECT_EQ(s.dlg.step_3dlines, kept) << entered;
+    EXPECT_TRUE(s.dlg.plot_3dlines);
+  }
+  // Cancel: nothing logged, nothing changed
+  answer({{{{1, "7"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(s, 210), 1);
+  done();
+  EXPECT_EQ(s.dlg.step_3dlines, 49);
+  EXPECT_FALSE(s.dlg.dialog_accepted);
+  const std::vector<std::string> want_titles = {"Enter the step to plot 3D lines (1-   100):",
+                                                "Enter the step to plot 3D lines (1-   200):"};
+  EXPECT_EQ(titles, want_titles);
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, " \n > Plot 3d lines: step =   1\n \n > Don't plot 3d lines\n \n > Plot 3d lines: step = 100\n"
+                  " \n > Plot 3d lines: step =  50\n \n > Plot 3d lines: step =  49\n");
+  fs::remove(log);
+}
+
 // A last pattern of one point: the step field takes 0 only.
 TEST_F(Dialogs, ThreeDLinesStepOfAOnePointPattern) {
   Cardomex s = run_with(1);
