@@ -1270,6 +1270,7 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   open_data(s, 1, cw);
   ASSERT_TRUE(s.data_read_ok);
   s.pat[0].file.format_number = 57;
+  s.scan_data = true;
   open_data(s, 1, cw);
   ASSERT_TRUE(s.data_read_ok);
   EXPECT_EQ(s.nb_patterns, 1);
