@@ -703,6 +703,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
 
 void definition_legendes(Cardomex& c) {
   if (c.legends_changed) return;
+  // a header range beyond 180 is a range of times of flight
+  if (c.theta_min > 180) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   if (c.current_format >= 201 && c.current_format <= 204) {
     // a .MIC or .IPC file takes the legends of the plot kind chosen; with
     // none chosen the legends stay
