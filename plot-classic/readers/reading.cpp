@@ -764,6 +764,7 @@ void lecture_fichier(Cardomex& c) {
     return;
   }
   const int before = c.nb_patterns, selected_before = c.nb_selected_patterns;
+  const float range_before[3] = {c.theta_min, c.theta_step, c.theta_max};
   if (!c.file_list_mode) {
     // After the columns of a file the next read takes no new slot: it
     // replaces the last column and keeps the others.
@@ -853,6 +854,9 @@ void lecture_fichier(Cardomex& c) {
       c.pat[before - 1] = replaced;
       c.multi_column_read = columns_before;
     }
+    // a refused file leaves the range of the last header read before it
+    if (c.nb_patterns == before)
+      c.theta_min = range_before[0], c.theta_step = range_before[1], c.theta_max = range_before[2];
     close_reading_data_box(c);
     return;
   }

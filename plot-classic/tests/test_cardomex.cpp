@@ -2779,6 +2779,14 @@ TEST(CardomexReaders, HeaderRangeKept) {
     }
   }
   Cardomex c = quiet_run();
+  // a refused header (its start above its end) leaves the range as it was
+  c.current_format = 2;
+  c.current_file = f.write("refused.dat", "1000 1 500\n1 2 3\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.theta_min, 0.0f);
   c.theta_min = 1000.0f;
   definition_legendes(c);
   EXPECT_TRUE(c.x_is_tof);
