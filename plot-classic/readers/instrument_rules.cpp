@@ -116,7 +116,16 @@ bool instrument_range(Cardomex& c) {
   const std::size_t r = range_line(f, lines, first);
   if (r >= lines.size()) return true;
   const std::vector<float> v = range_values(lines[r]);
-  if (v.size() != 3) return true;
+  if (v.size() != 3) {
+    // a free range over more than one line
+    std::vector<std::string> items;
+    std::size_t next = r;
+    float w[3] = {0, 0, 0};
+    if (f != 4 && f != 7 && free_range_items(lines, r, items, next) && read_real(items[0], w[0]) &&
+        read_real(items[1], w[1]) && read_real(items[2], w[2]))
+      c.theta_min = w[0], c.theta_step = w[1], c.theta_max = w[2];
+    return true;
+  }
   const float start = v[0], step = v[1], end = v[2];
   if (f != 4 && f != 7) c.theta_min = start, c.theta_step = step, c.theta_max = end;
   if (f != 5 && f != 8 && !(start < end)) {
