@@ -24,7 +24,7 @@ struct Bank_Line {
   std::size_t line = 0;  // from 0
   std::string type, bintyp;
   double last_x = 0;  // BCOEF1 + (N - 1) BCOEF2
-  float bcoef1 = 0;
+  float bcoef1 = 0, bcoef2 = 0;
   int npts = 0;
   std::vector<std::string> words;  // columns 5 to 128, at most nine
 };
@@ -94,6 +94,7 @@ std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_re
     float x0 = 0, dx = 0;
     if (f.size() > 1 && read_int(std::string(f[1]), n)) b.npts = n;
     if (f.size() > 4 && read_real(std::string(f[4]), x0)) b.bcoef1 = x0;
+    if (f.size() > 5 && read_real(std::string(f[5]), dx)) b.bcoef2 = dx;
     if (f.size() > 5 && read_int(std::string(f[1]), n) && read_real(std::string(f[4]), x0) &&
         read_real(std::string(f[5]), dx))
       b.last_x = x0 + static_cast<double>(n - 1) * dx;
@@ -319,6 +320,11 @@ void read_gsas(Cardomex& c) {
     // The first x of the binning: BCOEF1 over the unit (ALT: 1/32 with RALF,
     // as given with CONST).
     const float theta_min = type == "ALT" ? (ralf ? banks[b].bcoef1 / 32.0f : banks[b].bcoef1) : banks[b].bcoef1 / divisor;
+    const float theta_step = type == "ALT" ? (ralf ? banks[b].bcoef2 / 32.0f : banks[b].bcoef2) : banks[b].bcoef2 / divisor;
+    c.theta_min = theta_min, c.theta_step = theta_step;
+    // ALT: the last x read; the others: the end of the binning
+    c.theta_max = type == "ALT" ? (p.npts > 0 ? p.x[static_cast<std::size_t>(p.npts - 1)] : theta_min)
+                                : theta_step * static_cast<float>(banks[b].npts - 1) + theta_min;
     if (theta_min > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   }
   c.nb_patterns = c.nb_selected_patterns = last;

@@ -116,8 +116,18 @@ bool instrument_range(Cardomex& c) {
   const std::size_t r = range_line(f, lines, first);
   if (r >= lines.size()) return true;
   const std::vector<float> v = range_values(lines[r]);
-  if (v.size() != 3) return true;
+  if (v.size() != 3) {
+    // a free range over more than one line
+    std::vector<std::string> items;
+    std::size_t next = r;
+    float w[3] = {0, 0, 0};
+    if (f != 4 && f != 7 && free_range_items(lines, r, items, next) && read_real(items[0], w[0]) &&
+        read_real(items[1], w[1]) && read_real(items[2], w[2]))
+      c.theta_min = w[0], c.theta_step = w[1], c.theta_max = w[2];
+    return true;
+  }
   const float start = v[0], step = v[1], end = v[2];
+  if (f != 4 && f != 7) c.theta_min = start, c.theta_step = step, c.theta_max = end;
   if (f != 5 && f != 8 && !(start < end)) {
     // each format's own log line
     const char* log = f == 2 ? " => Problem: ! THmin <= THmax ! "
@@ -129,6 +139,7 @@ bool instrument_range(Cardomex& c) {
     return false;
   }
   const double n = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
+  if (f == 5 && n > -2.0e9 && n < 2.0e9) c.read_point_count = static_cast<int>(n);
   // format 10: a range beyond Max_Points is refused before its times are looked at
   if (f == 10 && n >= c.max_points + 1.0) {
     increase_maxpoints(c, c.max_points);
@@ -339,6 +350,7 @@ int read_counts_and_sigmas(Cardomex& c) {
   std::vector<float> v;
   std::size_t next = range;
   if (!free_range(c, lines, range, v, next)) return -1;
+  c.theta_min = v[0], c.theta_step = v[1], c.theta_max = v[2];
   const double points = v[1] != 0.0f ? (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5 : 0.0;
   if (points >= c.max_points + 1.0 && points <= 2.0e9) {  // its integer part above Max_Points
     increase_maxpoints(c, c.max_points);
@@ -393,10 +405,12 @@ int read_instrm5(Cardomex& c) {
     header_error(c, "Error reading line 4", l4);
     return -1;
   }
+  c.read_point_count = static_cast<int>(count);  // kept, not used
   std::vector<float> v;
   std::size_t next = l4 + 1;
   if (!free_range(c, lines, l4 + 1, v, next)) return -1;
   const float start = v[0], step = v[1], end = v[2];
+  c.theta_min = start, c.theta_step = step, c.theta_max = end;
   if (!(end > start)) {
     refuse_at_line(c, "! THmin <= THmax !", l4 + 1, " => ! THmin <= THmax !");
     return -1;
@@ -510,6 +524,7 @@ int read_instrm6(Cardomex& c) {
     header_error(c, "Error reading the \"2Theta_min\" parameter", std::min(k + 2, lines.size() - 1));
     return -1;
   }
+  c.theta_min = start, c.theta_step = step;  // no end: theta_max stays
   if (!field(k + 3, 0, 8, 3, m1) || !field(k + 3, 8, 8, 3, m2)) {
     header_error(c, "Error reading the \"Monitor\" parameter", std::min(k + 3, lines.size() - 1));
     return -1;
@@ -573,6 +588,7 @@ int read_instrm3(Cardomex& c) {
     return -1;
   }
   const float start = v[2], step = v[8];
+  c.theta_min = start, c.theta_step = step;
   if (start > 180.0f) {
     refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", numbers, " => ! Erroneous format: THmin > 180.00 !");
     return -1;
@@ -615,6 +631,7 @@ int read_instrm3(Cardomex& c) {
     y.push_back(counts);
     s.push_back(sd > 1e-5f ? sd : 1.0f);
   }
+  c.theta_max = x.back();
   if (x.back() > 180.0f) {
     refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", numbers, " => ! Erroneous format: THmax > 180.00 !");
     return -1;

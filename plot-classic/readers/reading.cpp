@@ -703,6 +703,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
 
 void definition_legendes(Cardomex& c) {
   if (c.legends_changed) return;
+  // a header range beyond 180 is a range of times of flight
+  if (c.theta_min > 180) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   if (c.current_format >= 201 && c.current_format <= 204) {
     // a .MIC or .IPC file takes the legends of the plot kind chosen; with
     // none chosen the legends stay
@@ -762,6 +764,7 @@ void lecture_fichier(Cardomex& c) {
     return;
   }
   const int before = c.nb_patterns, selected_before = c.nb_selected_patterns;
+  const float range_before[3] = {c.theta_min, c.theta_step, c.theta_max};
   if (!c.file_list_mode) {
     // After the columns of a file the next read takes no new slot: it
     // replaces the last column and keeps the others.
@@ -852,6 +855,9 @@ void lecture_fichier(Cardomex& c) {
       c.pat[before - 1] = replaced;
       c.multi_column_read = columns_before;
     }
+    // a refused file leaves the range of the last header read before it
+    if (c.nb_patterns == before)
+      c.theta_min = range_before[0], c.theta_step = range_before[1], c.theta_max = range_before[2];
     close_reading_data_box(c);
     return;
   }

@@ -131,6 +131,7 @@ struct Cardomex {
   float common_wavelength = 0.0f;
   std::string title, x_legend = "2 Theta (deg.)", y_legend = "Intensity (arb. units)";
   std::string neutron_counts_legend = "Neutrons count (a.u.)";  // the Y legend of counted scans
+  float theta_min = 0, theta_step = 0, theta_max = 0;  // the x range of the last instrument or GSAS header read
   int read_point_count = 0;  // the point count of the last ASC *COUNT line, GSAS bank or fit-profile file read
   bool legends_changed = false, data_cps = false;
 

@@ -289,6 +289,7 @@ void init_param(Cardomex& c) {
   c.philips_multi_scan = false;
   c.x_is_2theta = true, c.x_is_tof = c.x_is_energy = false;
   c.gsas_x_unit = 0;  // the x unit of GSAS data decided again
+  c.theta_min = c.theta_step = c.theta_max = 0;
   c.x_space = 1;
   c.title.clear(), c.buffer_title.clear();
   c.x_legend.clear(), c.y_legend.clear();

@@ -2737,3 +2737,65 @@ TEST(CardomexReaders, GsasXyDeviationAtTheLimitKept) {
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 1.0f);
   EXPECT_FLOAT_EQ(c.pat[1].sig[0], 1.0f);
 }
+
+// The x range of the last instrument or GSAS header read: start, step and
+// end as the header gives them (format 7 gives no end and leaves it), and a
+// range beyond 180 taken as times of flight by the legends.
+TEST(CardomexReaders, HeaderRangeKept) {
+  Folder f;
+  const std::string f7 = "seven\n" + std::string(16, ' ') + "   0.050\n  10.000\n1000.000   0.500\n" +
+                         " 1    50 1    60\n 1    70 1    80\n" + " 0 -1000\n";
+  struct Case {
+    int format;
+    const char* name;
+    std::string text;
+    float min, step, max;
+    int count = -1;  // the header's point count kept, where one is
+  } const cases[] = {
+      {2, "two.dat", "10.0 0.05 10.2 sample\n1 2 3 4 5\n", 10.0f, 0.05f, 10.2f},
+      {6, "six.dat", "six\nl2\nl3\n     5      0.000     0.000    0       0.0       0.0\n10 0.5 11\n1 2 3\n", 10.0f, 0.5f,
+       11.0f, 5},
+      {5, "five.dat", "10 1 11\n       5       6\n     2.0     3.0\n", 10.0f, 1.0f, 11.0f, 2},
+      {3, "three.dat", "10.0\n0.1 10.2\n 1   100 1   400 2   900\n", 10.0f, 0.1f, 10.2f},
+      {10, "ten.dat", "a\nb\nc\nd\n10 1 12\n     1        10     2        10     1        10\n", 10.0f, 1.0f, 12.0f},
+      {4, "four.dat", "l1\n" + std::string(32, ' ') + "four\nl3\n0 0 10.0 0 0 0 0 0 0.5\n   2\n 1     100 1     200\n", 10.0f,
+       0.5f, 10.5f},
+      {8, "eight.dat", "eight\nl2\n10 1 12\n5 6 7\n1 2 3\n", 10.0f, 1.0f, 12.0f},
+      {7, "seven.dat", f7, 10.0f, 0.05f, -1.0f},
+      {11, "std.gsa", "title\nBANK 1 3 1 CONST 1000 5 0 0 STD\n 1   100 1   101 1   102\n", 10.0f, 0.05f, 10.1f},
+      {11, "alt.gsa", "title\nBANK 1 2 1 RALF 1024000 10240 0 0 ALT\n   32000  10000 1000   32320  20000 2000\n", 32000.0f,
+       320.0f, 1010.0f},
+  };
+  for (const Case& t : cases) {
+    Cardomex c = quiet_run();
+    c.command_line_plot = true;  // nobody to answer: GSAS units from the binning
+    c.theta_max = -1.0f;
+    c.read_point_count = -1;
+    c.current_format = t.format;
+    c.current_file = f.write(t.name, t.text);
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << t.name;
+    EXPECT_FLOAT_EQ(c.theta_min, t.min) << t.name;
+    EXPECT_FLOAT_EQ(c.theta_step, t.step) << t.name;
+    EXPECT_FLOAT_EQ(c.theta_max, t.max) << t.name;
+    if (t.count >= 0) {
+      EXPECT_EQ(c.read_point_count, t.count) << t.name;
+    }
+  }
+  Cardomex c = quiet_run();
+  // a refused header (its start above its end) leaves the range as it was
+  c.current_format = 2;
+  c.current_file = f.write("refused.dat", "1000 1 500\n1 2 3\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.theta_min, 0.0f);
+  c.theta_min = 1000.0f;
+  definition_legendes(c);
+  EXPECT_TRUE(c.x_is_tof);
+  EXPECT_FALSE(c.x_is_2theta);
+  EXPECT_EQ(c.x_legend, "t.o.f. (microsec.)");
+  init_param(c);
+  EXPECT_FLOAT_EQ(c.theta_min, 0.0f);
+}
