@@ -115,8 +115,8 @@ void write_peaks_window(Cardomex& c) {
 // created as "Points selection:" when absent.
 void write_selected_points_window(Cardomex& c) {
   const int w = peaks_window(c, "Points selection:");
-  const auto& x = c.dlg.select_point_x;
-  const auto& y = c.dlg.select_point_y;
+  const auto& x = c.dlg.select_point_X;
+  const auto& y = c.dlg.select_point_Y;
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "! peak    peak_position   peak_intensity");
   for (std::size_t k = 0; k < x.size() && k < y.size(); ++k)

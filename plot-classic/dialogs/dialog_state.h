@@ -93,7 +93,7 @@ struct Dialog_State {
   bool mouse_background_points = false, mouse_points = false;
   bool picking_background = false, picking_points = false;
   int series_pattern = 0;  // the pattern of the series being picked, 0 none
-  std::vector<float> background_x, background_y, select_point_x, select_point_y;
+  std::vector<float> background_x, background_y, select_point_X, select_point_Y;
   int background_window = 0, points_window = 0, reflections_window = 0;
   std::vector<int> marked_reflections;  // reflections picked by the last click, from 1
   // points added to, or marked for removal from, the list of the last series

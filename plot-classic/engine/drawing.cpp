@@ -562,7 +562,7 @@ void calcul_extrema(Cardomex& c) {
   if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;
   c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
   c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
-  if (c.crystal_prf && c.plot_f2_f2) {  // F2calc against F2obs: one range on both axes
+  if (c.crystal_prf && c.plot_F2_F2) {  // F2calc against F2obs: one range on both axes
     c.zoom_xmin = c.zoom_ymin = std::min(c.zoom_xmin, c.zoom_ymin);
     c.zoom_xmax = c.zoom_ymax = std::max(c.zoom_xmax, c.zoom_ymax);
   }
@@ -604,7 +604,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     // profile, which cover the marker left on the last reflection
     if (c.marker_only_mode && k != c.nb_patterns + 1) {
       const bool profile = refinement_result(c) || (c.rietveld_plot && c.pat[0].file.format_number == 105);
-      const bool crystal = c.crystal_prf && (c.plot_f2_f2 || c.plot_i_stl || c.plot_flipping_ratio);
+      const bool crystal = c.crystal_prf && (c.plot_F2_F2 || c.plot_I_stl || c.plot_flipping_ratio);
       if (crystal || (profile && k != 4)) continue;
     }
     if (c.only_pattern && k != c.only_pattern) continue;
@@ -712,7 +712,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   if (c.error_bars) trace_error_bars(c, t);
   draw_overlays(c, t);
   new_trace_cadre(c, t);
-  if (c.crystal_prf && c.plot_f2_f2 && !c.no_equi_f2_line) {  // the diagonal y = x
+  if (c.crystal_prf && c.plot_F2_F2 && !c.no_equi_f2_line) {  // the diagonal y = x
     rwkit::new_pen(t, 255, 0, 0.001);
     rwkit::draw_line(t, c.frame_left, c.frame_bottom, c.frame_right, c.frame_top);
   }
@@ -779,7 +779,7 @@ void dessin(Cardomex& c) {
   // the profile buttons of a series and the reflection buttons, at every redraw
   if (c.main_window && (c.prf_series_list || c.prf_series_numbered)) c.prf_pair_toggle = 0, modif_toolbar(c, "prf");
   if (c.main_window && c.hkl_plotted) c.hkl_pair_toggle = 0, modif_toolbar(c, "hkl");
-  c.frame_width = c.crystal_prf && c.plot_f2_f2 ? 0.5f : c.frame_width_setting;
+  c.frame_width = c.crystal_prf && c.plot_F2_F2 ? 0.5f : c.frame_width_setting;
   c.frame_left = 0.5f - 0.5f * c.frame_width;
   c.frame_right = 0.5f + 0.5f * c.frame_width;
   c.frame_top = 0.15f, c.frame_bottom = 0.85f, c.frame_height = 0.7f;

@@ -160,7 +160,7 @@ void zoom_rectangle(Cardomex& c, double fx1, double fy1, double fx2, double fy2)
   c.zoom_xmax = static_cast<float>(value_x(c, std::max(fx1, fx2)));
   c.zoom_ymin = static_cast<float>(value_y(c, std::max(fy1, fy2)));
   c.zoom_ymax = static_cast<float>(value_y(c, std::min(fy1, fy2)));
-  if (c.crystal_prf && c.plot_f2_f2) {  // F2calc = F2obs: a square zoom
+  if (c.crystal_prf && c.plot_F2_F2) {  // F2calc = F2obs: a square zoom
     const float lo = std::min(c.zoom_xmin, c.zoom_ymin), hi = std::max(c.zoom_xmax, c.zoom_ymax);
     c.zoom_xmin = c.zoom_ymin = lo;
     c.zoom_xmax = c.zoom_ymax = hi;

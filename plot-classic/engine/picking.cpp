@@ -96,8 +96,8 @@ void end_series(Cardomex& c, bool background) {
   if (background) c.focus_active = false;
   if (background) c.zoom_active = c.range_from_command = false, automatic_graduations(c);
   const int count = background ? c.nb_background_points : c.nb_selected_points;
-  std::vector<float>& lx = background ? s.background_x : s.select_point_x;
-  std::vector<float>& ly = background ? s.background_y : s.select_point_y;
+  std::vector<float>& lx = background ? s.background_x : s.select_point_X;
+  std::vector<float>& ly = background ? s.background_y : s.select_point_Y;
   lx.clear(), ly.clear();
   if (s.series_pattern >= 1 && count > 0) {
     const Pattern& p = c.pat[s.series_pattern - 1];
@@ -136,7 +136,7 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
 // the information window and the pop-up menu; the points marked.  False for
 // other plots.
 bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
-  const bool crystal = c.crystal_prf && (c.plot_f2_f2 || c.plot_i_stl || c.plot_flipping_ratio);
+  const bool crystal = c.crystal_prf && (c.plot_F2_F2 || c.plot_I_stl || c.plot_flipping_ratio);
   const int p = crystal ? 1 : c.pgf_reflections ? c.pgf_reflection_pattern : 0;
   if (p < 1 || p > c.nb_patterns) return false;
   Dialog_State& s = c.dlg;
@@ -156,7 +156,7 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
       const std::string label = i < static_cast<int>(c.refl_labels.size()) ? text::rtrim(c.refl_labels[i]) : std::string();
       const int phase = i < static_cast<int>(c.pat[3].phase.size()) ? c.pat[3].phase[i] : 1;
       line += " " + write_F(q.y[i], 12, 4);
-      if (!c.plot_f2_f2) line += " " + write_F(i < second.npts ? second.y[i] : 0.0f, 12, 4);
+      if (!c.plot_F2_F2) line += " " + write_F(i < second.npts ? second.y[i] : 0.0f, 12, 4);
       line += "   " + label + " " + write_I(phase, 2) + "    " + k_text(c, 4, i);
     } else {
       const auto& t = c.pgf_reflection_texts;
@@ -172,7 +172,7 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   // red marks (blue on a red pattern); squares without lines on the
   // single-crystal plot types, a plot file's of those types too
   const Plot_Style st = get_plot_features(c, p).style;
-  const bool crystal_type = c.plot_f2_f2 || c.plot_flipping_ratio || (c.plot_i_stl && c.x_space == 4);
+  const bool crystal_type = c.plot_F2_F2 || c.plot_flipping_ratio || (c.plot_I_stl && c.x_space == 4);
   const Plot_Style mark = crystal || crystal_type ? Plot_Style{255, 5, st.size, 0, st.pen_width}
                                   : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
   store_marker_pattern(c, p, hits, crystal ? "selected_(hkl)" : "selected_point", mark);
@@ -181,7 +181,7 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   modif_toolbar(c, "hkl");
   // F2calc against F2obs: the marks, then the plot drawn again; the other
   // single-crystal plots are drawn again; a plot file's points get their marks over the plot
-  if (crystal && c.plot_f2_f2) draw_marker_pattern(c), dessin(c);
+  if (crystal && c.plot_F2_F2) draw_marker_pattern(c), dessin(c);
   else if (crystal) dessin(c);
   else draw_marker_pattern(c);
   const rwkit::Rect r = rwkit::get_rect(window);
@@ -229,7 +229,7 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     // profile with its label alone.
     const int format = c.pat[0].file.format_number;
     std::string line = " " + write_I(i + 1, 6) + " " + write_F(r.x[i], 12, 4) + "   " + indices;
-    if (c.distance_prf) {
+    if (c.gr_prf) {
       // the label alone
     } else if (format == 105) {
       const std::array<float, 3> f2 = i < static_cast<int>(r.f2.size()) ? r.f2[i] : std::array<float, 3>{};
@@ -265,11 +265,11 @@ std::string info_title(const Cardomex& c) {
   const bool shown = c.rietveld_plot || c.crystal_prf;
   if (shown && f == 101) {
     if (c.crystal_prf)
-      return c.plot_f2_f2 ? " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz"
+      return c.plot_F2_F2 ? " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz"
              : c.plot_flipping_ratio
                  ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
                  : " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz";
-    if (c.distance_prf) return " number  distance r(A)";
+    if (c.gr_prf) return " number  distance r(A)";
     return profile[code];
   }
   if (c.rietveld_plot && (f == 102 || f == 103 || f == 105)) {

@@ -83,7 +83,7 @@ bool points_in_fit_model(const Cardomex& c) {
 std::vector<float> list_intensities(const Cardomex& c, const Pattern& w) {
   std::vector<float> v(w.y.begin(), w.y.begin() + std::min<std::size_t>(w.y.size(), static_cast<std::size_t>(w.npts)));
   if (fit_list_edit(c))
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.profile_parameter.size() ? c.profile_parameter[i][0] : 0.0f;
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.Profile_parameter.size() ? c.Profile_parameter[i][0] : 0.0f;
   return v;
 }
 
@@ -120,10 +120,10 @@ void store_edited_points(Cardomex& c, Pattern& w, std::vector<Edited_Point> e, b
   if (fit_list_edit(c)) {
     std::vector<std::array<float, 3>> par;
     for (const auto& p : e)
-      par.push_back(p.from >= 0 && p.from < static_cast<int>(c.profile_parameter.size())
-                        ? c.profile_parameter[static_cast<std::size_t>(p.from)]
+      par.push_back(p.from >= 0 && p.from < static_cast<int>(c.Profile_parameter.size())
+                        ? c.Profile_parameter[static_cast<std::size_t>(p.from)]
                         : std::array<float, 3>{p.y, 0.0f, 0.0f});
-    c.profile_parameter = par;
+    c.Profile_parameter = par;
   }
   rewrite_fit_model(c, from, x, y);
   w.x = x;
@@ -210,8 +210,8 @@ void store_list(Cardomex& c, Pattern& p) {
   sort_points(p);
   const std::vector<float>&x = p.x, &y = p.y;
   const bool background = background_list_edit(c);
-  (background ? s.background_x : s.select_point_x) = x;
-  (background ? s.background_y : s.select_point_y) = y;
+  (background ? s.background_x : s.select_point_X) = x;
+  (background ? s.background_y : s.select_point_Y) = y;
   (background ? c.nb_background_points : c.nb_selected_points) = p.npts;
   // the automatic search's points serve the background subtraction
   if (automatic_background_edit(c)) c.calc.background_X = x, c.calc.background_Y = y;
@@ -378,7 +378,7 @@ void remove_end(Cardomex& c) {
       Calc_State& q = c.calc;
       q.position_pic.clear(), q.intensite_pic.clear(), q.background_pic.clear();
       (fit ? cwl_module(c).setup.Peaks : q.search_fit.Peaks).clear();
-      if (fit) c.profile_parameter.clear(), cwl_module(c).n_fit_peaks = 0;
+      if (fit) c.Profile_parameter.clear(), cwl_module(c).n_fit_peaks = 0;
       c.nb_selected_points = 0;
       for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, false);
       if (k == c.nb_patterns) c.nb_patterns -= 1;
@@ -386,8 +386,8 @@ void remove_end(Cardomex& c) {
       if (c.selected_pattern > c.nb_patterns) c.selected_pattern = c.nb_patterns;
     } else {
       const bool background = background_list_edit(c), automatic = automatic_background_edit(c);
-      (background ? s.background_x : s.select_point_x).clear();
-      (background ? s.background_y : s.select_point_y).clear();
+      (background ? s.background_x : s.select_point_X).clear();
+      (background ? s.background_y : s.select_point_Y).clear();
       c.nb_selected_points = c.nb_background_points = 0;
       if (!background) cwl_module(c).setup.Peaks.clear(), cwl_module(c).n_fit_peaks = 0;
       for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, false);
@@ -448,7 +448,7 @@ void pick_fit_reflections(const Cardomex& c, double fx, double fy, Picks& k) {
     if (std::fabs(fx - window_x(c, r.x[i])) >= pick_tolerance_x(c) ||
         std::fabs(fy - std::clamp(window_y(c, r.y[i]), double(c.frame_top), double(c.frame_bottom))) >= pick_tolerance_y(c))
       continue;
-    const std::array<float, 3> par = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i]
+    const std::array<float, 3> par = i < static_cast<int>(c.Profile_parameter.size()) ? c.Profile_parameter[i]
                                                                                      : std::array<float, 3>{};
     k.lines.push_back(fit_reflection_line(i + 1, r.x[i], par));
     k.points.push_back(i + 1);

@@ -41,7 +41,7 @@ bool micro_structure_shown(const Cardomex& c) {
   return c.nb_patterns > 0 && (c.microstructure_plot || (f >= 201 && f <= 204)) && !c.rietveld_plot;
 }
 
-bool distance_mode(const Cardomex& c) { return c.distance_prf && profile_reflections(c); }
+bool distance_mode(const Cardomex& c) { return c.gr_prf && profile_reflections(c); }
 
 bool cif_shown(const Cardomex& c) { return profile_reflections(c) && format_of(c) == 105; }
 
@@ -81,14 +81,14 @@ std::string list_line(const Cardomex& c, int r, int i) {
   if (!c.crystal_prf) return number + " " + write_F(p.x[i], 12, 4) + tail + (cif_shown(c) ? f2_fields(p, i) : "");
   const float y2 = i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
   const std::string xy = " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4);
-  if (c.plot_f2_f2) return number + xy + tail;
+  if (c.plot_F2_F2) return number + xy + tail;
   if (c.plot_flipping_ratio) return " " + xy + " " + write_F(y2, 12, 4) + tail;
   return number + xy + " " + write_F(y2, 12, 4) + tail;
 }
 
 std::string list_title(const Cardomex& c) {
   if (c.crystal_prf)
-    return c.plot_f2_f2 ? " number   F2obs        F2calc    ( h k l)       phase    kx  ky  kz"
+    return c.plot_F2_F2 ? " number   F2obs        F2calc    ( h k l)       phase    kx  ky  kz"
            : c.plot_flipping_ratio
                ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
                : " number   sinTheta/lambda       F2obs        F2calc    ( h k l)       phase    kx  ky  kz";
@@ -116,7 +116,7 @@ std::string step_line(const Cardomex& c, int r, int i) {
   const Pattern& p = c.pat[r - 1];
   const std::string number = " " + write_I(i + 1, 6);
   if (fit_file_shown(c)) {
-    const std::array<float, 3> f = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i]
+    const std::array<float, 3> f = i < static_cast<int>(c.Profile_parameter.size()) ? c.Profile_parameter[i]
                                                                                      : std::array<float, 3>{};
     return fit_peak_line(i + 1, p.x[i], f);
   }
@@ -130,7 +130,7 @@ std::string step_line(const Cardomex& c, int r, int i) {
   std::string line = number + " " + write_F(p.x[i], 12, 4);
   if (!c.crystal_prf) return line + tail + (cif_shown(c) ? f2_fields(p, i) : "");
   line += " " + write_F(p.y[i], 12, 4);
-  if (!c.plot_f2_f2 && !c.plot_flipping_ratio) line += " " + write_F(i < c.pat[r].npts ? c.pat[r].y[i] : 0.0f, 12, 4);
+  if (!c.plot_F2_F2 && !c.plot_flipping_ratio) line += " " + write_F(i < c.pat[r].npts ? c.pat[r].y[i] : 0.0f, 12, 4);
   return line + tail;
 }
 
@@ -150,7 +150,7 @@ void set_marker(Cardomex& c, int r, int i) {
   mk.file = {c.pat[0].file.format_number, c.pat[0].file.file_name, "selected_(hkl)", {}};
   const Plot_Style s = get_plot_features(c, r).style;
   Plot_Style ms = c.style[static_cast<std::size_t>(m - 1) % c.style.size()];
-  const bool square = c.crystal_prf && (c.plot_f2_f2 || c.plot_flipping_ratio);
+  const bool square = c.crystal_prf && (c.plot_F2_F2 || c.plot_flipping_ratio);
   ms.marker = square ? 5 : s.marker;
   ms.size = s.size;
   if (s.colour != 255) ms.colour = 255;  // red, unless the marks are red already: then it keeps its own

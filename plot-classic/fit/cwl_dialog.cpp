@@ -404,18 +404,18 @@ bool take_profile_file_data(Cardomex& c, std::string& why) {
   s.Bac_Points = {{s.Ang_init, b.y[0]}, {s.Ang_fin, b.y[p.npts - 1]}};
   s.Bac_Flags = {1, 1};
   s.Peaks.clear();
-  const int npk = c.nb_patterns >= 5 ? std::min<int>(c.pat[4].npts, static_cast<int>(c.profile_parameter.size())) : 0;
+  const int npk = c.nb_patterns >= 5 ? std::min<int>(c.pat[4].npts, static_cast<int>(c.Profile_parameter.size())) : 0;
   // Each peak's width and mixing as in the file: one peak carries its width
   // as its shift; several share W, the square of their mean width, and
   // differ from it by their shifts; the mixing is eta0, their mean, and
   // each one's shift from it.
   double width = 0, eta = 0;
-  for (int i = 0; i < npk; ++i) width += c.profile_parameter[i][1], eta += c.profile_parameter[i][2];
+  for (int i = 0; i < npk; ++i) width += c.Profile_parameter[i][1], eta += c.Profile_parameter[i][2];
   if (npk > 0) width /= npk, eta /= npk;
   s.Glb_Par[2] = npk > 1 ? static_cast<float>(width * width) : 0.0f;
   if (npk > 0) s.Glb_Par[4] = static_cast<float>(eta);
   for (int i = 0; i < npk; ++i) {
-    const auto& f = c.profile_parameter[i];
+    const auto& f = c.Profile_parameter[i];
     pf::CW_Peak q;
     q.Position = c.pat[4].x[i], q.Intensity = f[0];
     q.Shift_Fwhm = npk > 1 ? f[1] - static_cast<float>(width) : f[1];

@@ -264,9 +264,9 @@ bool select_plot_type(Cardomex& c) {
   using namespace rwkit;
   DialogItems d(6);
   set_dialog_item(d[0], RADIO_BUTTON, "F2calc = F2obs plot", KitSize, KitSize, KitSize, KitSize,
-                  {.state = c.plot_f2_f2 ? 1 : 0});
+                  {.state = c.plot_F2_F2 ? 1 : 0});
   set_dialog_item(d[1], RADIO_BUTTON, "Intensity = f(sinTheta/lambda) plot", KitSize, KitSize, KitSize, KitSize,
-                  {.state = c.plot_i_stl ? 1 : 0});
+                  {.state = c.plot_I_stl ? 1 : 0});
   set_dialog_item(d[2], RADIO_BUTTON, "Flipping ratio: I+/I-", KitSize, KitSize, KitSize, KitSize,
                   {.state = c.plot_flipping_ratio ? 1 : 0});
   set_dialog_item(d[3], CHECK_BOX, "Sort data by increasing X values", KitSize, KitSize, KitSize, KitSize,
@@ -275,7 +275,7 @@ bool select_plot_type(Cardomex& c) {
   set_dialog_item(d[5], CANCEL_BUTTON, "Cancel");
   c.dlg.dialog_accepted = dialog_box(d, {"Select your plot type:"}) == 1;
   if (!c.dlg.dialog_accepted) return false;
-  c.plot_f2_f2 = d[0].options.state != 0, c.plot_i_stl = d[1].options.state != 0;
+  c.plot_F2_F2 = d[0].options.state != 0, c.plot_I_stl = d[1].options.state != 0;
   c.plot_flipping_ratio = d[2].options.state != 0, c.sort_by_x = d[3].options.state != 0;
   return true;
 }
@@ -286,7 +286,7 @@ bool lecture_fichier_prf_cristal(Cardomex& c, Lines& L, Profile& P) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
   c.dlg.dialog_accepted = true;  // quiet loading keeps the plot type of the flags
   if (!quiet && !select_plot_type(c)) return c.plot_type_cancelled = true, false;
-  if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
+  if (!c.plot_F2_F2 && !c.plot_I_stl && !c.plot_flipping_ratio) c.plot_I_stl = true;
   L.next = 2;
   // At most Max_Points lines, cut without a notice; short lines end in
   // blank fields.
@@ -313,11 +313,11 @@ bool lecture_fichier_prf_cristal(Cardomex& c, Lines& L, Profile& P) {
     const std::string text = text::rtrim(l.substr(72, 64));
     P.refl_label.push_back(hkl_label(h, k, m) + text);
     P.refl_phase.push_back(1);
-    const float x = c.plot_f2_f2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
-    P.x.push_back(x), P.yobs.push_back(c.plot_f2_f2 ? calc : obs), P.ycalc.push_back(calc), P.refl_x.push_back(x);
+    const float x = c.plot_F2_F2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
+    P.x.push_back(x), P.yobs.push_back(c.plot_F2_F2 ? calc : obs), P.ycalc.push_back(calc), P.refl_x.push_back(x);
   }
   if (c.sort_by_x) sort_single_crystal_data(P);
-  P.x_legend = c.plot_f2_f2 ? "F2obs" : c.plot_flipping_ratio ? "reflection number" : "sinTheta / lambda (\xc3\x85-1)";
+  P.x_legend = c.plot_F2_F2 ? "F2obs" : c.plot_flipping_ratio ? "reflection number" : "sinTheta / lambda (\xc3\x85-1)";
   return true;
 }
 
@@ -436,7 +436,7 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
   if (L.next++ >= L.text.size()) return header_error("Error reading line 7");
   static const fortran_io::Format full = fortran_io::Format::parse("(F10.4,4F10.2,F10.4,F10.2,1X,F10.2,2F8.4)");
   P.with_background = true;
-  c.profile_parameter.clear();
+  c.Profile_parameter.clear();
   for (int i = 0; i < n; ++i) {
     if (L.next >= L.text.size()) return fail(c, L, "Error reading the profile: the file ends before its points");
     l = L.text[L.next++];
@@ -445,7 +445,7 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
     if (r.status > 0 || trim(l).empty()) return fail(c, L, "Error reading the profile point " + std::to_string(i + 1));
     P.x.push_back(v[0]), P.yobs.push_back(v[1]), P.ycalc.push_back(v[2]), diff.push_back(v[3]);
     P.background.push_back(v[4]);
-    if (i < peaks) P.refl_x.push_back(v[5]), marks.push_back(v[6]), c.profile_parameter.push_back({v[7], v[8], v[9]});
+    if (i < peaks) P.refl_x.push_back(v[5]), marks.push_back(v[6]), c.Profile_parameter.push_back({v[7], v[8], v[9]});
   }
   return true;
 }
@@ -677,16 +677,16 @@ namespace {
 void name_crystal_patterns(Cardomex& c) {
   const char* const intensity[3] = {"F2obs", "F2calc", "F2obs-F2calc"};
   const char* const ratio[3] = {"R+/-_obs", "R+/-_calc", "R+/-_obs - R+/-_calc"};
-  const char* const* names = c.plot_flipping_ratio && !c.plot_f2_f2 && !c.plot_i_stl ? ratio : intensity;
-  if (c.plot_f2_f2) {
+  const char* const* names = c.plot_flipping_ratio && !c.plot_F2_F2 && !c.plot_I_stl ? ratio : intensity;
+  if (c.plot_F2_F2) {
     c.pat[0].file.short_name = "F2calc";
     c.x_space = -1;
   } else {
     for (int k = 0; k < 3; ++k) c.pat[k].file.short_name = names[k];
-    c.x_space = c.plot_i_stl ? 4 : -2;
+    c.x_space = c.plot_I_stl ? 4 : -2;
   }
   if (!c.legends_changed)
-    c.y_legend = c.plot_f2_f2 ? "F2calc" : c.plot_i_stl ? "Intensity (arb. units)" : "Flipping ratio I+/I-";
+    c.y_legend = c.plot_F2_F2 ? "F2calc" : c.plot_I_stl ? "Intensity (arb. units)" : "Flipping ratio I+/I-";
 }
 
 }  // namespace
@@ -770,7 +770,7 @@ void read_other_profile(Cardomex& c) {
     return;
   }
   c.crystal_prf = form == 3;
-  c.distance_prf = form == 2;  // before the rows are placed
+  c.gr_prf = form == 2;  // before the rows are placed
   store_profile(c, P);
   c.code.clear();
   if (c.current_format == 102) c.code.assign(P.code.begin(), P.code.begin() + c.pat[0].npts);
@@ -782,10 +782,10 @@ void read_other_profile(Cardomex& c) {
   if (form == 3) name_crystal_patterns(c);
   if (form != 0) own_profile_titles(c, L.text.empty() ? std::string() : L.text[0], form);
   // intensities or flipping ratios: observed, calculated and difference
-  if (form == 3 && !c.plot_f2_f2) c.nb_patterns = c.nb_selected_patterns = 3;
+  if (form == 3 && !c.plot_F2_F2) c.nb_patterns = c.nb_selected_patterns = 3;
   // the main program's file of any kind: its time, so that a rewritten file is read again
   if (c.current_format == 101) remember_profile_time(c);
-  if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
+  if (form == 3 && c.plot_F2_F2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;
     Plot_Style st = c.style[0];

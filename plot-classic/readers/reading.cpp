@@ -917,7 +917,7 @@ void position_y3y4(Cardomex& c) {
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
     // The marks of a pair-distribution file stand on one row.
-    r.y[j] = ph <= 1 || c.distance_prf ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
+    r.y[j] = ph <= 1 || c.gr_prf ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
   }
 }
 
@@ -1014,8 +1014,8 @@ void lecture_rietveld_file(Cardomex& c) {
   // the arrays hold three patterns only.  A list of files keeps its own count.
   if (!c.file_list_mode && platform::file_exists(trim(c.current_file))) c.room_for_results = 1 != c.max_patterns - 2;
   // what describes the plot held, back again when the file does not read
-  const bool crystal = c.crystal_prf, distance = c.distance_prf, cif_plot = c.cif_profile_plot;
-  const bool f2 = c.plot_f2_f2, stl = c.plot_i_stl, ratio = c.plot_flipping_ratio;
+  const bool crystal = c.crystal_prf, distance = c.gr_prf, cif_plot = c.cif_profile_plot;
+  const bool f2 = c.plot_F2_F2, stl = c.plot_I_stl, ratio = c.plot_flipping_ratio;
   const bool numbered = c.prf_series_numbered;
   const int index = c.prf_series_index, last = c.prf_series_last, blocks = c.cif_block_index;
   auto vectors = c.vecteur_k;
@@ -1026,8 +1026,8 @@ void lecture_rietveld_file(Cardomex& c) {
   if (!c.data_read_ok && c.current_format != 101)
     c.prf_cell = cell, c.prf_space_group = group, c.prf_file_name = prf_file;
   if (!c.data_read_ok) {
-    c.crystal_prf = crystal, c.distance_prf = distance, c.cif_profile_plot = cif_plot;
-    c.plot_f2_f2 = f2, c.plot_i_stl = stl, c.plot_flipping_ratio = ratio;
+    c.crystal_prf = crystal, c.gr_prf = distance, c.cif_profile_plot = cif_plot;
+    c.plot_F2_F2 = f2, c.plot_I_stl = stl, c.plot_flipping_ratio = ratio;
     c.prf_series_numbered = numbered;
     c.prf_series_index = index, c.prf_series_last = last, c.cif_block_index = blocks;
     c.vecteur_k = std::move(vectors);
@@ -1067,7 +1067,7 @@ void read_rietveld_file(Cardomex& c) {
   c.prf_cell.clear(), c.prf_space_group.clear();
   if (c.current_format == 101) prf_cell_and_space_group(c);
   c.header_features_read = false;
-  c.crystal_prf = c.distance_prf = false;
+  c.crystal_prf = c.gr_prf = false;
   c.vecteur_k.clear();
   if (c.cif_profile_plot) c.prf_series_numbered = false;  // the blocks of the CIF read before
   c.cif_profile_plot = false;

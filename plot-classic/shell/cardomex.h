@@ -152,7 +152,7 @@ struct Cardomex {
   std::vector<std::string> refl_labels;
   // the propagation vectors of the profile file, [phase-1][k-1]: "[" + 30 columns of its line + "]"
   std::vector<std::vector<std::string>> vecteur_k;
-  bool distance_prf = false;  // the profile file holds a list of distances (pair distribution)
+  bool gr_prf = false;  // the profile file holds a list of distances (pair distribution)
   std::vector<int> code;      // per point of a Jana file: 1 in the fit, 0 in an excluded region
   bool xnd_hkl_found = false; // the XND plot file read last has its reflection file beside it
   std::string prf_title;
@@ -275,7 +275,7 @@ struct Cardomex {
   int hkl_window = 0, sg_console_window = 0, sg_report_window = 0, weight_window = 0;
   float cell_volume = 0;
   // ---- point tools (engine/point_tools.cpp): what the readers keep for them
-  std::vector<std::array<float, 3>> profile_parameter;  // peak-fit file: intensity, FWHM, eta of each reflection
+  std::vector<std::array<float, 3>> Profile_parameter;  // peak-fit file: intensity, FWHM, eta of each reflection
   std::vector<std::array<int, 3>> mic_hkl;               // micro-structure plot: indices of each point
   int exit_status = 0;
   // ---- time-of-flight fit, resolution and microstructure fit (plot-classic/fit/tof_*)
@@ -289,7 +289,7 @@ struct Cardomex {
   std::string last_sup_file;  // proposed name of the next pattern-operation file
   std::string cdmx_file_name;
   // single-crystal profile files: the plot type and the sorting
-  bool plot_f2_f2 = false, plot_i_stl = true, plot_flipping_ratio = false, sort_by_x = false;
+  bool plot_F2_F2 = false, plot_I_stl = true, plot_flipping_ratio = false, sort_by_x = false;
   bool plot_type_cancelled = false;  // the plot-type box of the single-crystal file read was cancelled
   int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set

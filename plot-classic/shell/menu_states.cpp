@@ -56,7 +56,7 @@ void modification_menus(Cardomex& c) {
   const bool other_prf = format == 102, rietan = format == 103;
   // a single-crystal profile file drawn as curves (against sin(theta)/lambda or
   // the reflection number) rather than as F2obs against F2calc
-  const bool crystal = c.crystal_prf, crystal_as_pattern = !c.plot_f2_f2;
+  const bool crystal = c.crystal_prf, crystal_as_pattern = !c.plot_F2_F2;
   const bool multi_detector = c.multi_detector_data;
   // a peak or background list on display: from a search or picked with the mouse
   const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;

@@ -88,7 +88,7 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
     const float xi = (*x)[i];
     if (test_zone_exclue(c, xi) || xi < lo || xi > hi) continue;  // the region drawn or not
     float intensity = y && i < static_cast<int>(y->size()) ? (*y)[i] : 0.0f;
-    if (format == 100 && i < static_cast<int>(c.profile_parameter.size())) intensity = c.profile_parameter[i][0];
+    if (format == 100 && i < static_cast<int>(c.Profile_parameter.size())) intensity = c.Profile_parameter[i][0];
     std::string line = " " + write_I(i + 1, 3);
     if (angles) {
       double lambda = lambda0;

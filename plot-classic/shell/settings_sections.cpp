@@ -200,7 +200,7 @@ void read_single_crystal(Cardomex& c, const Set_File& f, const std::string& path
   // F2obs, 2 intensity against sinTheta/lambda, 3 flipping ratio
   const auto plot_type = [&c] {
     const int m = std::abs(c.single_crystal_prf_mode);
-    c.plot_f2_f2 = m == 1, c.plot_i_stl = m == 2, c.plot_flipping_ratio = m == 3;
+    c.plot_F2_F2 = m == 1, c.plot_I_stl = m == 2, c.plot_flipping_ratio = m == 3;
     c.sort_by_x = c.single_crystal_prf_mode < 0;  // a negative mode sorts by increasing x
   };
   const int k = find_section(f, "DEFAULT COMMAND LINE VALUES FOR ");

@@ -344,7 +344,7 @@ void init_param(Cardomex& c) {
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;
   c.prf_file_list.clear();
   c.cif_profile_plot = false;
-  c.distance_prf = false;
+  c.gr_prf = false;
   c.vecteur_k.clear();
   // no file remembered (the settings reader takes the last one from cardomex.dir)
   for (std::string* f : {&c.last_selected_file, &c.selected_short_name, &c.prf_file_name, &c.last_data_file, &c.plot_file_name,

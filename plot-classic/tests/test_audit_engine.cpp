@@ -1035,10 +1035,10 @@ TEST_F(AuditMouse, RewrittenSingleCrystalProfileReadAgain) {
   write(1);
   c.current_format = 101;
   c.current_file = f.string();
-  c.plot_i_stl = true, c.plot_f2_f2 = c.plot_flipping_ratio = false;
+  c.plot_I_stl = true, c.plot_F2_F2 = c.plot_flipping_ratio = false;
   lecture_rietveld_file(c);  // quietly: the intensity plot
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_TRUE(c.crystal_prf && c.plot_i_stl);
+  ASSERT_TRUE(c.crystal_prf && c.plot_I_stl);
   show();
   ASSERT_FLOAT_EQ(c.pat[0].y[1], 100);
   write(2);
@@ -1375,7 +1375,7 @@ TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
 
 TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {
   two_patterns(c);
-  c.crystal_prf = c.plot_f2_f2 = true;
+  c.crystal_prf = c.plot_F2_F2 = true;
   for (int i = 0; i < c.pat[0].npts; ++i) c.pat[0].x[i] = c.pat[0].y[i] = 40.0f * i / c.pat[0].npts;
   c.pat[1].trace = false;
   show();

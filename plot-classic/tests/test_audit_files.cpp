@@ -1411,7 +1411,7 @@ TEST_F(AuditFiles, GraphicsFileXSpaceLineSetsThePlotKind) {
       {"-2  0", false, false, false, false, false, true, false}};
   for (const Case& k : cases) {
     Cardomex c = run();
-    c.plot_f2_f2 = true;  // from an earlier plot
+    c.plot_F2_F2 = true;  // from an earlier plot
     const std::string file = write("kind.pgf", std::string("# X SPACE:         ") + k.line +
                                                    "\n# NUMBER OF PATTERNS:      1\n# >>>>>>>> PATTERN #: 1\n"
                                                    "#  NUMBER OF POINTS :  2\n#   DATA: X Y\n 1.0 10.0\n 2.0 20.0\n"
@@ -1422,8 +1422,8 @@ TEST_F(AuditFiles, GraphicsFileXSpaceLineSetsThePlotKind) {
     EXPECT_EQ(c.microstructure_plot, k.micro) << k.line;
     EXPECT_EQ(c.dlg.whp_plot, k.whp) << k.line;
     EXPECT_EQ(c.ass_plot, k.ass) << k.line;
-    EXPECT_EQ(c.plot_f2_f2, k.f2) << k.line;
-    EXPECT_EQ(c.plot_i_stl, k.stl) << k.line;
+    EXPECT_EQ(c.plot_F2_F2, k.f2) << k.line;
+    EXPECT_EQ(c.plot_I_stl, k.stl) << k.line;
     EXPECT_EQ(c.plot_flipping_ratio, k.flipping) << k.line;
     EXPECT_EQ(c.x_is_tof, k.tof) << k.line;
   }

@@ -929,7 +929,7 @@ TEST(CardomexScales, FitProfileFileCountsAndPeaks) {
   EXPECT_EQ(c.read_point_count, 20);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pat[k].npts, 20) << k;
   EXPECT_EQ(c.pat[4].npts, 2);
-  ASSERT_EQ(c.profile_parameter.size(), 2u);
+  ASSERT_EQ(c.Profile_parameter.size(), 2u);
   EXPECT_EQ(c.title.rfind(" => TITLE: silicon test fit", 0), 0u);
 }
 
@@ -1493,14 +1493,14 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
   // A single-crystal profile file: the equi-F2 line and the x spaces follow its plot type.
   c.rietveld_plot = c.prf_main_program = c.crystal_prf = true;
   for (const bool f2 : {true, false}) {
-    c.plot_f2_f2 = f2, c.plot_i_stl = !f2;
+    c.plot_F2_F2 = f2, c.plot_I_stl = !f2;
     rwkit::change_menu_item_enable(502, true);
     modification_menus(c);
     EXPECT_EQ(!(rwkit::menu_item_state(707) & rwkit::MenuGrey), f2) << "the y = x line only over F2obs against F2calc";
     EXPECT_EQ(!(rwkit::menu_item_state(502) & rwkit::MenuGrey), !f2) << "F2obs against F2calc has no x space to change";
   }
   c.rietveld_plot = c.prf_main_program = c.crystal_prf = false;
-  c.plot_f2_f2 = false, c.plot_i_stl = true;
+  c.plot_F2_F2 = false, c.plot_I_stl = true;
   modification_menus(c);
   EXPECT_FALSE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
   EXPECT_EQ(rw_control(c, 1125), 1);
@@ -2149,7 +2149,7 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   EXPECT_EQ(c.nb_selected_points, 1);
   EXPECT_EQ(c.pat[1].file.short_name, "selected_points");
   picking_mouse(c, rwkit::MouseRightClick, at(30, 3), w);
-  EXPECT_EQ(c.dlg.select_point_x.size(), 1u);
+  EXPECT_EQ(c.dlg.select_point_X.size(), 1u);
   EXPECT_EQ(rw_control(c, 419), 1);
   EXPECT_EQ(c.nb_patterns, 1) << "the last series is no longer shown";
   // With one pattern alone: it stays, and so do the items' states.

@@ -579,8 +579,8 @@ TEST(FitProfileFile, PeakCountLineWithoutColon) {
   EXPECT_EQ(c.nb_patterns, 5);
   EXPECT_EQ(c.pat[0].npts, 20);
   EXPECT_EQ(c.pat[4].npts, 2);
-  ASSERT_EQ(c.profile_parameter.size(), 2u);
-  EXPECT_FLOAT_EQ(c.profile_parameter[1][0], 40.2f);
+  ASSERT_EQ(c.Profile_parameter.size(), 2u);
+  EXPECT_FLOAT_EQ(c.Profile_parameter[1][0], 40.2f);
   EXPECT_FLOAT_EQ(c.pat[4].x[0], 28.44f);
   fs::remove_all(dir);
 }

@@ -281,7 +281,7 @@ TEST_F(FileCommands, RawDataFileReplacesASingleCrystalProfile) {
   copy("nacl01.dat");
   Cardomex c = run();
   read(c, dir / "nacl01.dat", 1);
-  c.crystal_prf = c.plot_f2_f2 = true, c.rietveld_plot = false;
+  c.crystal_prf = c.plot_F2_F2 = true, c.rietveld_plot = false;
   script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\nbutton 3 0\n");
   rw_control(c, 102);
   ASSERT_TRUE(c.data_read_ok);

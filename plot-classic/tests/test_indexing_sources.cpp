@@ -335,14 +335,14 @@ TEST_F(IndexingSources, WhichListWins) {
                   c.main_window);
   picking_mouse(c, rwkit::MouseRightClick, pixel_at(c.main_window, 0.5, 0.5), c.main_window);
   EXPECT_EQ(peak_source(c), Peak_Source::selection);
-  ASSERT_EQ(c.dlg.select_point_x.size(), 3u);
+  ASSERT_EQ(c.dlg.select_point_X.size(), 3u);
   std::vector<std::vector<std::string>> picked;
   for (std::size_t i = 0; i < 3; ++i) {
-    auto r = F(c.dlg.select_point_x[i]);
-    r.push_back(F(c.dlg.select_point_y[i])[0]);
+    auto r = F(c.dlg.select_point_X[i]);
+    r.push_back(F(c.dlg.select_point_Y[i])[0]);
     picked.push_back(r);
   }
-  EXPECT_NEAR(c.dlg.select_point_x[1], 32.8f, 0.5f);
+  EXPECT_NEAR(c.dlg.select_point_X[1], 32.8f, 0.5f);
   EXPECT_EQ(treor("brucite"), picked);
 
   // A search after them: the search's list again.

@@ -104,7 +104,7 @@ TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
   rwkit::set_dialog_answers({{.values = {{1, "1"}, {4, "1"}}, .press = 5}});
   Cardomex c = read();
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_TRUE(c.crystal_prf && c.plot_f2_f2);
+  ASSERT_TRUE(c.crystal_prf && c.plot_F2_F2);
   const fs::path bad = fs::temp_directory_path() / ("cardomex_bad_" + std::to_string(::getpid()) + ".prf");
   std::ofstream(bad) << "A damaged profile\nnot a second line\n";
   c.command_file_mode = true;  // the refusals on standard error
@@ -130,7 +130,7 @@ TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
   EXPECT_EQ(c.prf_space_group, " F d -3 m");
   c.current_format = 101;
   // the same for a pair-distribution or a powder CIF plot held
-  for (bool* flag : {&c.distance_prf, &c.cif_profile_plot}) {
+  for (bool* flag : {&c.gr_prf, &c.cif_profile_plot}) {
     c.crystal_prf = false, *flag = true;
     std::ofstream(bad) << "A damaged profile\nnot a second line\n";
     c.current_file = bad.string();
@@ -150,7 +150,7 @@ TEST_F(PlotTypes, SingleCrystalIntensitiesTakeTheLogScale) {
   rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 5}});
   Cardomex c = read();
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_TRUE(c.crystal_prf && c.plot_i_stl);
+  ASSERT_TRUE(c.crystal_prf && c.plot_I_stl);
   ASSERT_EQ(c.nb_patterns, 3);
   c.command_file_mode = true;  // a refusal on standard error
   testing::internal::CaptureStderr();
@@ -171,7 +171,7 @@ TEST_F(PlotTypes, SingleCrystalIntensitiesTakeTheLogScale) {
 TEST_F(PlotTypes, SingleCrystalTo2ThetaAsksTheWavelength) {
   rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 5}});
   Cardomex c = read();
-  ASSERT_TRUE(c.data_read_ok && c.crystal_prf && c.plot_i_stl);
+  ASSERT_TRUE(c.data_read_ok && c.crystal_prf && c.plot_I_stl);
   c.pat[0].wavelength = 0.05f, c.pat[1].wavelength = c.pat[2].wavelength = 1.54f;
   rwkit::set_dialog_answers({{.values = {{2, "0.71"}}, .press = 3}});
   EXPECT_TRUE(transf_x_space(c, "stl", "2theta"));
@@ -256,14 +256,14 @@ TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
     Cardomex d;
     allocate_arrays(d);
     init_param(d);
-    d.plot_i_stl = k.x_space != 4;  // from an earlier plot
+    d.plot_I_stl = k.x_space != 4;  // from an earlier plot
     d.current_file = saved.string();
     lecture_fichier_pgf(d);
     fs::remove(saved);
     ASSERT_TRUE(d.data_read_ok) << k.button;
     EXPECT_EQ(d.x_space, k.x_space) << k.button;
-    EXPECT_EQ(d.plot_f2_f2, k.x_space == -1) << k.button;
-    EXPECT_EQ(d.plot_i_stl, k.x_space == 4) << k.button;
+    EXPECT_EQ(d.plot_F2_F2, k.x_space == -1) << k.button;
+    EXPECT_EQ(d.plot_I_stl, k.x_space == 4) << k.button;
     EXPECT_EQ(d.plot_flipping_ratio, k.x_space == -2) << k.button;
   }
 }
@@ -431,7 +431,7 @@ TEST_F(PlotTypes, SingleCrystalLabelsAndBadFields) {
     allocate_arrays(c);
     init_param(c);
     definition_couleurs(c);
-    c.command_file_mode = true, c.plot_i_stl = true;  // no box: messages go to stderr
+    c.command_file_mode = true, c.plot_I_stl = true;  // no box: messages go to stderr
     c.current_format = 101;
     c.current_file = file.string();
     lecture_rietveld_file(c);

@@ -160,9 +160,9 @@ TEST_F(PointTools, SelectingAgainGoesOnWithThePointsHeld) {
   EXPECT_EQ(c.nb_selected_points, 2);
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[1].npts, 2);
-  ASSERT_EQ(c.dlg.select_point_x.size(), 2u);
-  EXPECT_NEAR(c.dlg.select_point_x[0], 30, 1.0);
-  EXPECT_NEAR(c.dlg.select_point_x[1], 70, 1.0);
+  ASSERT_EQ(c.dlg.select_point_X.size(), 2u);
+  EXPECT_NEAR(c.dlg.select_point_X[0], 30, 1.0);
+  EXPECT_NEAR(c.dlg.select_point_X[1], 70, 1.0);
 }
 
 // A background series of three points, two added (a click outside the
@@ -609,7 +609,7 @@ TEST_F(PointTools, AddedPointsAreDrawn) {
   const std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
   EXPECT_NE(pa, pb) << "the added point is shown at once";
   mouse(rwkit::MouseRightClick, at(30, 5));
-  EXPECT_EQ(c.dlg.select_point_x.size(), 2u);
+  EXPECT_EQ(c.dlg.select_point_X.size(), 2u);
   EXPECT_EQ(c.nb_selected_points, 2);
   // the selection listed with its heading and numbered lines
   const std::string listed = rwkit::window_text(c.calc.peaks_window);
@@ -630,7 +630,7 @@ TEST_F(PointTools, PeakFitReflections) {
        "   28.6000   1321.00   1281.37     39.63    100.00\n"
        "   28.8000    103.00     99.91      3.09    100.00\n"
        "   29.0000    103.00     99.91      3.09    100.00\n");
-  ASSERT_EQ(c.profile_parameter.size(), 2u);
+  ASSERT_EQ(c.Profile_parameter.size(), 2u);
   show();
   // the reflection marks lie at Posr; the background of pattern 4 is no reflection list
   EXPECT_TRUE(reflections_under(c, c.frame_left + (28.44 - c.gx.axis_min) * c.gx.scale, 0.5).empty());
@@ -846,8 +846,8 @@ TEST_F(PointTools, PeakFitReflectionsEdited) {
   EXPECT_NEAR(peaks[1].Intensity, 500.0f, 10.0f);
   EXPECT_EQ(peaks[1].Flags[1], 1);
   EXPECT_FLOAT_EQ(peaks[0].Shift_Fwhm, 0.01f) << "a fitted peak keeps its other values";
-  ASSERT_EQ(c.profile_parameter.size(), 3u);
-  EXPECT_FLOAT_EQ(c.profile_parameter[2][0], 40.2f) << "the profile parameters follow their reflections";
+  ASSERT_EQ(c.Profile_parameter.size(), 3u);
+  EXPECT_FLOAT_EQ(c.Profile_parameter[2][0], 40.2f) << "the profile parameters follow their reflections";
 
   EXPECT_EQ(rw_control(c, 418), 1);
   mouse(rwkit::MouseLeftClick, at(28.1f, 500));
@@ -874,16 +874,16 @@ TEST_F(PointTools, SelectedPointsEnterTheFitModel) {
   rw_control(c, 408);
   for (float x : {30.0f, 70.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));
   mouse(rwkit::MouseRightClick, at(50, 5));
-  ASSERT_EQ(c.dlg.select_point_x.size(), 2u);
+  ASSERT_EQ(c.dlg.select_point_X.size(), 2u);
   auto& peaks = cwl_module(c).setup.Peaks;
   EXPECT_EQ(rw_control(c, 417), 1);
   mouse(rwkit::MouseLeftClick, at(50, 8));
   mouse(rwkit::MouseRightClick, at(50, 5));
-  ASSERT_EQ(c.dlg.select_point_x.size(), 3u);
+  ASSERT_EQ(c.dlg.select_point_X.size(), 3u);
   ASSERT_EQ(peaks.size(), 3u);
   for (std::size_t j = 0; j < 3; ++j) {
-    EXPECT_FLOAT_EQ(peaks[j].Position, c.dlg.select_point_x[j]) << j;
-    EXPECT_FLOAT_EQ(peaks[j].Intensity, c.dlg.select_point_y[j]) << j;
+    EXPECT_FLOAT_EQ(peaks[j].Position, c.dlg.select_point_X[j]) << j;
+    EXPECT_FLOAT_EQ(peaks[j].Intensity, c.dlg.select_point_Y[j]) << j;
     EXPECT_EQ(peaks[j].Flags[1], 1) << j;
   }
   EXPECT_NEAR(peaks[1].Position, 50.0f, 0.6f);
@@ -894,7 +894,7 @@ TEST_F(PointTools, SelectedPointsEnterTheFitModel) {
   ASSERT_EQ(peaks.size(), 2u);
   EXPECT_NEAR(peaks[0].Position, 50.0f, 0.6f);
   EXPECT_NEAR(peaks[1].Position, 70.0f, 0.6f);
-  EXPECT_EQ(c.dlg.select_point_x.size(), 2u);
+  EXPECT_EQ(c.dlg.select_point_X.size(), 2u);
 }
 
 // A profile file read as on the command line leaves room for the points

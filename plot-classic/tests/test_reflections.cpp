@@ -380,7 +380,7 @@ TEST(CardomexReflectionFiles, PositionsListOfSelectedPoints) {
     EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, p, c.main_window));
   }
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseRightClick, {10, 10}, c.main_window));
-  ASSERT_EQ(c.dlg.select_point_x.size(), 2u);
+  ASSERT_EQ(c.dlg.select_point_X.size(), 2u);
   EXPECT_TRUE(c.peak_list_on);
   testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 802), 1);
@@ -394,7 +394,7 @@ TEST(CardomexReflectionFiles, PositionsListOfSelectedPoints) {
     double x = 0, d = 0;
     ASSERT_EQ(std::sscanf(l[2 + k].c_str(), "%d %lf %lf", &n, &x, &d), 3) << l[2 + k];
     EXPECT_EQ(n, k + 1);
-    EXPECT_NEAR(x, c.dlg.select_point_x[k], 1e-4);
+    EXPECT_NEAR(x, c.dlg.select_point_X[k], 1e-4);
     EXPECT_NEAR(d, 1.5406 / (2 * std::sin(x * M_PI / 360)), 1e-4);
   }
   rwkit::destroy_window(c.reflections_list_window);
@@ -410,7 +410,7 @@ TEST(CardomexReflectionFiles, EveryRedrawShowsTheReflectionAndSeriesButtons) {
   ASSERT_TRUE(rwkit::initialise_kit());
   Folder f;
   Cardomex c = quiet_run();
-  c.plot_f2_f2 = true, c.plot_i_stl = c.plot_flipping_ratio = false;
+  c.plot_F2_F2 = true, c.plot_I_stl = c.plot_flipping_ratio = false;
   c.current_file = crystal_file(f);
   c.current_format = 101;
   lecture_rietveld_file(c);
@@ -452,7 +452,7 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   };
   for (const auto& k : plots) {
     Cardomex c = quiet_run();
-    c.plot_f2_f2 = k.f2, c.plot_flipping_ratio = k.flipping, c.plot_i_stl = !k.f2 && !k.flipping;
+    c.plot_F2_F2 = k.f2, c.plot_flipping_ratio = k.flipping, c.plot_I_stl = !k.f2 && !k.flipping;
     c.current_file = crystal;
     c.current_format = 101;
     lecture_rietveld_file(c);
@@ -1135,10 +1135,10 @@ TEST(CardomexReflectionTexts, PowderCifStructureFactors) {
   ASSERT_EQ(under.size(), 1u);
   EXPECT_EQ(under[0].substr(20), "   (   1   1   1)  1     120.50000 118.25000   0.00000");
   // A pair-distribution profile: the label alone; an XND file: phase and wavelength.
-  c.distance_prf = true;
+  c.gr_prf = true;
   EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]))[0].substr(20),
             "   (   1   1   1)");
-  c.distance_prf = false;
+  c.gr_prf = false;
   c.pat[0].file.format_number = 106;
   EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]))[0].substr(20),
             "   (   1   1   1)    1    1");
@@ -1317,7 +1317,7 @@ TEST(CardomexReflectionTexts, DistanceList) {
   c.current_format = 101;
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_TRUE(c.distance_prf);
+  ASSERT_TRUE(c.gr_prf);
   rw_main(c, false);
   dessin(c);
   rw_control(c, 701);

@@ -576,7 +576,7 @@ TEST_F(Plot, HpglDiagonalOfSingleCrystalPlots) {
   for (const Case& k : {Case{true, false, false, false, 1}, Case{false, false, true, false, 1},
                         Case{false, true, false, false, 0}, Case{true, false, false, true, 0},
                         Case{false, false, true, true, 0}}) {
-    c.plot_f2_f2 = k.f2, c.plot_i_stl = k.stl, c.plot_flipping_ratio = k.flipping, c.no_equi_f2_line = k.no_line;
+    c.plot_F2_F2 = k.f2, c.plot_I_stl = k.stl, c.plot_flipping_ratio = k.flipping, c.no_equi_f2_line = k.no_line;
     EXPECT_EQ(diagonals(), k.lines) << k.f2 << k.stl << k.flipping << k.no_line;
   }
 }

@@ -217,7 +217,7 @@ void reference_lines_hp(Hp& o) {
   if (c.dlg.draw_horizontal_line) trace_ligne_horizontale_hp(o);
   if (c.dlg.draw_vertical_line) trace_ligne_verticale_hp(o);
   // the diagonal of a single-crystal plot, but for the intensities against sin(theta)/lambda
-  if (c.crystal_prf && !c.plot_i_stl && !c.no_equi_f2_line) o.pu(o.xl, o.yb), o.pd(o.xr, o.yt);
+  if (c.crystal_prf && !c.plot_I_stl && !c.no_equi_f2_line) o.pu(o.xl, o.yb), o.pd(o.xr, o.yt);
 }
 
 void ecrire_texte_hp(Hp& o) {

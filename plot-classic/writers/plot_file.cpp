@@ -194,7 +194,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
     L.push_back("#   DATA: X Y COMMENT");
     for (int i = 0; i < n; ++i) {
       std::string line = xy(q.x[i], q.y[i]) + "     ";
-      if (c.plot_f2_f2) {
+      if (c.plot_F2_F2) {
         line += reflection_label(c, 1, i);
       } else {
         const float calc = c.nb_patterns >= 2 && i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
@@ -207,7 +207,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
   if (p == 5 && c.pat[0].file.format_number == 100) {  // the peaks of a peak-fit result file
     L.push_back("#   DATA: X Y COMMENT");
     for (int i = 0; i < n; ++i) {
-      const auto par = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i] : std::array<float, 3>{};
+      const auto par = i < static_cast<int>(c.Profile_parameter.size()) ? c.Profile_parameter[i] : std::array<float, 3>{};
       L.push_back(xy(q.x[i], q.y[i]) + "     " + " " + write_F(q.x[i], 10, 4) + "   " + write_F(par[0], 10, 2) +
                   write_F(par[1], 8, 4) + write_F(par[2], 8, 4));
     }
@@ -436,8 +436,8 @@ bool Pgf_Reader::x_space(const std::string& v) {
     c.x_is_2theta = second == 0;
     c.pgf_x_variable = second;
   } else if (code == 4 || code == -1 || code == -2) {  // the single-crystal plot types
-    c.plot_i_stl = code == 4;
-    c.plot_f2_f2 = code == -1;
+    c.plot_I_stl = code == 4;
+    c.plot_F2_F2 = code == -1;
     c.plot_flipping_ratio = code == -2;
   }
   return true;
@@ -827,7 +827,7 @@ void lecture_fichier_pgf(Cardomex& c, const std::string& kind) {
   if (tpl) c.template_y_scale.clear();
   std::ifstream in(r.file, std::ios::binary);
   c.data_read_ok = false;
-  if (!tpl) c.plot_f2_f2 = false;
+  if (!tpl) c.plot_F2_F2 = false;
   if (r.file.empty() || !in) return;  // the reading fails, unsaid
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();

@@ -47,6 +47,6 @@ std::vector<float> graduation_offsets(const Axis_Graduations& g, float extent) {
 
 bool file_names_shown(const Cardomex& c) { return c.rietveld_plot ? c.write_prf_filename : c.show_file_names; }
 
-bool y_equals_x_line(const Cardomex& c) { return c.crystal_prf && c.plot_f2_f2 && !c.no_equi_f2_line; }
+bool y_equals_x_line(const Cardomex& c) { return c.crystal_prf && c.plot_F2_F2 && !c.no_equi_f2_line; }
 
 }  // namespace cardomex
