@@ -30,7 +30,7 @@ void grow(Cardomex& c, int n) {
 
 int first_shown(const Cardomex& c, int skip = 0) {
   for (int k = 1; k <= c.nb_patterns; ++k)
-    if (c.pat[k - 1].trace && k != skip) return k;
+    if (c.pat[k - 1].trace_pattern && k != skip) return k;
   return 0;
 }
 
@@ -63,7 +63,7 @@ Accumulated accumulate(Cardomex& c, int ref) {
   a.sig.assign(static_cast<std::size_t>(r.npts), 0.0f);
   for (int k = 1; k <= c.nb_patterns; ++k) {
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace || p.npts != r.npts) continue;
+    if (!p.trace_pattern || p.npts != r.npts) continue;
     ++a.taken;
     a.last_name = text::rtrim(p.file.short_name);
     const bool sig = p.sigma && c.use_sigmas;
@@ -244,7 +244,7 @@ void data_normalization(Cardomex& c) {
     if (rate < eps) rate = 100.0f;
     for (int k = 1; k <= c.nb_patterns + c.nb_calculated_patterns; ++k) {
       Pattern& p = c.pat[k - 1];
-      if (!p.trace || p.npts == 0) continue;
+      if (!p.trace_pattern || p.npts == 0) continue;
       const float ymax = *std::max_element(p.y.begin(), p.y.begin() + p.npts);
       if (!(std::fabs(ymax) > 0)) continue;  // a pattern of zeros keeps its values
       const float factor = rate / ymax;

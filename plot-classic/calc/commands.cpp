@@ -108,7 +108,7 @@ void multiply(Cardomex& c) {
   const int last = std::min<int>(c.nb_patterns + c.nb_calculated_patterns, static_cast<int>(c.pat.size()));
   std::vector<int> asked;
   for (int k = 1; k <= last; ++k) {
-    if (!c.pat[k - 1].trace || (!every && k != one)) continue;  // plotted patterns only
+    if (!c.pat[k - 1].trace_pattern || (!every && k != one)) continue;  // plotted patterns only
     enter_coef(c, k);
     if (!c.dlg.dialog_accepted) return;
     if (c.calc.coefficients_read) asked.push_back(k);

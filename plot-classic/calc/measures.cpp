@@ -130,7 +130,7 @@ void filled_polygone(Cardomex& c, rwkit::Target& t, int pattern, int count, int 
   // light grey under the pen in force
   rwkit::new_brush(t, 12632256);
   rwkit::draw_polygon(t, poly);
-  rwkit::new_brush(t, c.plot_color);
+  rwkit::new_brush(t, c.plot_area_color);
 }
 
 void draw_integration_area(Cardomex& c, rwkit::Target& t) {
@@ -353,8 +353,8 @@ bool integration_proc(Cardomex& c, int event, rwkit::Point pt, int window) {
   const std::size_t e = static_cast<std::size_t>(c.nb_patterns);
   if (c.style.size() <= e) c.style.resize(e + 1);
   Plot_Style& st = c.style[e];
-  if (!c.user_markers) st.marker = 5, st.size = 2.5f;
-  if (!c.user_colours) st.colour = 255;
+  if (!c.markers_changed) st.marker = 5, st.size = 2.5f;
+  if (!c.colors_changed) st.colour = 255;
   st.style = 1;
   // the limits drawn over the plot as it stands (its limits stay), then the
   // second one integrates and fills the net area over them

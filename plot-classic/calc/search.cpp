@@ -399,7 +399,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
   b.file.short_name = kind == 2 ? "background (spline interpol.)" : "background (linear interpol.)";
   b.file.format_number = 1;
   b.npts = src.npts;
-  b.trace = true;
+  b.trace_pattern = true;
   b.sigma = false;
   // green circles joined by a line
   both_styles(c, c.nb_patterns, Plot_Style{32768, 5, 0.0f, 1, 1});

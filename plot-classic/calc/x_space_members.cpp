@@ -21,7 +21,7 @@ constexpr float eps = 1.0e-6f;
 constexpr double four_pi = 12.566370614359172, two_pi = 6.283185307179586;
 
 int held(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_patterns; }
-bool shown(const Cardomex& c, int k) { return c.pat[k - 1].trace; }
+bool shown(const Cardomex& c, int k) { return c.pat[k - 1].trace_pattern; }
 
 // Patterns visited: all held ones, or the first (and the computed curve) on
 // a profile plot when the member says so.

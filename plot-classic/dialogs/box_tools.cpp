@@ -44,7 +44,7 @@ Plot_Style& pattern_style(Cardomex& c, int k) {
   // the rule the drawing follows
   if (k == c.marker_pattern && marker_pattern_held(c)) return c.marker_style;
   if (Plot_Style* s = profile_style(c, k)) return *s;
-  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.own_styles && k >= 1 &&
+  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.plot_order_positive && !c.own_styles && k >= 1 &&
       k <= static_cast<int>(c.mic_style.size()))
     return c.mic_style[static_cast<std::size_t>(k - 1)];
   if (static_cast<int>(c.style.size()) < k) c.style.resize(static_cast<std::size_t>(k));
@@ -55,13 +55,13 @@ int pattern_total(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_pa
 
 int first_traced(const Cardomex& c) {
   for (int k = 1; k <= pattern_total(c); ++k)
-    if (c.pat[k - 1].trace) return k;
+    if (c.pat[k - 1].trace_pattern) return k;
   return 0;
 }
 
 int traced_count(const Cardomex& c) {
   int n = 0;
-  for (int k = 1; k <= pattern_total(c); ++k) n += c.pat[k - 1].trace ? 1 : 0;
+  for (int k = 1; k <= pattern_total(c); ++k) n += c.pat[k - 1].trace_pattern ? 1 : 0;
   return n;
 }
 

@@ -56,7 +56,7 @@ void pattern_features(Cardomex& c, int id) {
     *changed[k] = false;
     for (int i = 1; i <= pattern_total(c); ++i) {
       if (s.only_one_file && i != s.selected_file) continue;
-      if (c.pat[i - 1].trace) dialogs[k](c, i);
+      if (c.pat[i - 1].trace_pattern) dialogs[k](c, i);
     }
   }
   if (*changed[k]) dessin(c);
@@ -74,7 +74,7 @@ void offsets(Cardomex& c) {
       return;
     }
     for (int i = 1; i <= pattern_total(c); ++i) {
-      if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
+      if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace_pattern) continue;
       dialog_box_offsets(c, i);
       if (!s.dialog_accepted) break;
     }
@@ -102,13 +102,13 @@ void enter_wavelength(Cardomex& c) {
   // a Cancel of the pattern number keeps the one asked last
   if (s.only_one_file) dialog_box_enter_integer(c, "only_one_file", s.selected_file);
   for (int i = 1; i <= pattern_total(c); ++i) {
-    if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
+    if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace_pattern) continue;
     // a Cancel keeps this pattern's wavelength and goes on to the next one
     select_longueurdonde(c, i);
     if (s.same_for_all) {  // the later plotted patterns take the one entered
       if (s.dialog_accepted)
         for (int j = i + 1; j <= pattern_total(c); ++j)
-          if (c.pat[j - 1].trace) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
+          if (c.pat[j - 1].trace_pattern) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
       return;
     }
   }
@@ -158,7 +158,7 @@ void select_files(Cardomex& c) {
     // the label in a field of 32 characters
     std::string label = p.file.short_name.substr(0, 32);
     label.resize(32, ' ');
-    log(c, "          " + label + (p.trace ? ": Y" : ": N"));
+    log(c, "          " + label + (p.trace_pattern ? ": Y" : ": N"));
   }
 }
 
@@ -288,8 +288,8 @@ bool dialog_command(Cardomex& c, int id) {
     case 806:
       dialog_box_write_grad(c);
       log(c, "> Write or not graduations: ");
-      log(c, std::string(10, ' ') + " . on X axis: " + (c.write_x_labels ? "Y" : "N"));
-      log(c, std::string(10, ' ') + " . on Y axis: " + (c.write_y_labels ? "Y" : "N"));
+      log(c, std::string(10, ' ') + " . on X axis: " + (c.write_x_graduations ? "Y" : "N"));
+      log(c, std::string(10, ' ') + " . on Y axis: " + (c.write_y_graduations ? "Y" : "N"));
       return true;
     case 821:
       log(c, " > Change X_axis, Y_axis, main legend positions and rotation values:");

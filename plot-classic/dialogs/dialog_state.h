@@ -47,7 +47,7 @@ struct Dialog_State {
   float zero_shift_z1 = 0, zero_shift_z2 = 0, zero_shift_z3 = 0;
   float total_shift_x = 0, total_shift_y = 0;
   bool x_shift_applied = false, y_shift_applied = false;
-  std::vector<float> offset_x, offset_y, total_offset_x, total_offset_y;
+  std::vector<float> offset_x, offset_y, total_offset_X, total_offset_Y;
   std::vector<float> p1;  // t.o.f. = p1 d, energy = p1 / d
 
   // ---- frame, graduations, legends

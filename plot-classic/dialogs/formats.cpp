@@ -68,7 +68,7 @@ const Family families[3] = {
 // settings file's "[DATA FILES EXTENSIONS]".
 std::string label_of(const Cardomex& c, int family, int number, const File_Filter& entry) {
   if (family != 0 || number < 1 || number > 16) return entry.description;
-  const std::string& type = c.data_file_extensions[static_cast<std::size_t>(number - 1)][1];
+  const std::string& type = c.cardomex_data_file[static_cast<std::size_t>(number - 1)][1];
   return trim(type).empty() ? entry.description : type;
 }
 
@@ -98,8 +98,8 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
   filter = entry;
   filter.description = label_of(c, family, number, entry);
   // the settings file may give the pattern formats other filters
-  if (family == 0 && !trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]).empty())
-    filter.pattern = trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]);
+  if (family == 0 && !trim(c.cardomex_data_file[static_cast<std::size_t>(number - 1)][0]).empty())
+    filter.pattern = trim(c.cardomex_data_file[static_cast<std::size_t>(number - 1)][0]);
   return number;
 }
 
@@ -111,8 +111,8 @@ File_Filter pattern_format_filter(const Cardomex& c, int number) {
   if (e == table.end()) return {"All files", "*"};
   File_Filter f = e->second;
   f.description = trim(f.description);
-  if (!trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]).empty())
-    f.pattern = trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]);
+  if (!trim(c.cardomex_data_file[static_cast<std::size_t>(number - 1)][0]).empty())
+    f.pattern = trim(c.cardomex_data_file[static_cast<std::size_t>(number - 1)][0]);
   return f;
 }
 
@@ -179,7 +179,7 @@ void dialog_box_select_sections(Cardomex& c) {
       const bool on = ticked(d, i);
       s.trace_section[i - 1] = on ? 1 : 0;
       count += on ? 1 : 0;
-      for (int p = (i - 1) * 10 + 1; p <= i * 10 && p <= static_cast<int>(c.pat.size()); ++p) c.pat[p - 1].trace = on;
+      for (int p = (i - 1) * 10 + 1; p <= i * 10 && p <= static_cast<int>(c.pat.size()); ++p) c.pat[p - 1].trace_pattern = on;
     }
     if (count) s.nb_sections = count;
   }
@@ -190,7 +190,7 @@ void dialog_box_select_sections(Cardomex& c) {
         break;
       }
     c.title = "Section no: " + fortran_io::write_I(s.section_number, 2);
-    c.show_file_names = true;
+    c.write_file_names = true;
   } else if (s.nb_sections == 7) {
     c.title.clear();
   } else {
@@ -210,7 +210,7 @@ void dialog_box_select_detecteurs(Cardomex& c) {
   if (d.empty()) {
     Builder b(d);
     for (int k = 1; k <= 10; ++k) {
-      const bool on = base + k <= static_cast<int>(c.pat.size()) && c.pat[base + k - 1].trace;
+      const bool on = base + k <= static_cast<int>(c.pat.size()) && c.pat[base + k - 1].trace_pattern;
       b.choice(rwkit::CHECK_BOX, "counter " + fortran_io::write_I(base + k, 2), on);
     }
     b.ok_cancel();
@@ -220,7 +220,7 @@ void dialog_box_select_detecteurs(Cardomex& c) {
   for (int k = 1; k <= 10; ++k) {
     if (base + k > static_cast<int>(c.pat.size())) break;
     const bool on = ticked(d, k);
-    c.pat[base + k - 1].trace = on;
+    c.pat[base + k - 1].trace_pattern = on;
     c.nb_selected_patterns += on ? 1 : 0;
   }
 }

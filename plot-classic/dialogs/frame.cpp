@@ -54,13 +54,13 @@ void dialog_box_frame_width(Cardomex& c) {
   if (r == 1) {
     if (!real_of(d, f, w)) return;
     if (w >= 0.2f && w <= 0.8f) {
-      c.frame_width_setting = c.frame_width = w;
+      c.frame_fraction = c.frame_width = w;
       c.frame_left = 0.5f - 0.5f * w, c.frame_right = 0.5f + 0.5f * w;
     }
     c.dlg.dialog_accepted = true;
   }
   c.y_legend_pos[0] = std::max(0.0f, c.frame_left - 0.08f);
-  log(c, "     . frame width = " + fortran_io::write_F(c.frame_width_setting, 6, 3));
+  log(c, "     . frame width = " + fortran_io::write_F(c.frame_fraction, 6, 3));
 }
 
 namespace {
@@ -202,8 +202,8 @@ void dialog_box_write_grad(Cardomex& c) {
     b.ok_cancel();
   }
   if (show(c, d, "- Write graduations -") != 1) return;
-  c.write_x_labels = ticked(d, 1);
-  c.write_y_labels = ticked(d, 2);
+  c.write_x_graduations = ticked(d, 1);
+  c.write_y_graduations = ticked(d, 2);
   dessin(c);
 }
 

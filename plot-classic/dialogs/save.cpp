@@ -28,7 +28,7 @@ void column_dialog(Cardomex& c, rwkit::DialogItems& d, int boxes, const char* he
       label = label.substr(0, 5 + std::min<std::size_t>(22, label.size() > 5 ? label.size() - 5 : 0));
       b.at(x, rwkit::STATIC_TEXT, label, {}, 110);
       for (int k = 0; k < boxes; ++k)
-        b.at(x + 114 + 24 * k, rwkit::CHECK_BOX, "", {.state = c.pat[i - 1].trace ? 1 : 0}, 12);
+        b.at(x + 114 + 24 * k, rwkit::CHECK_BOX, "", {.state = c.pat[i - 1].trace_pattern ? 1 : 0}, 12);
     }
     const int foot = 22 + std::min(n, 20) * 12 + 6, last = 8 + ((n - 1) / 20) * 190;
     b.add(rwkit::OK_BUTTON, "OK", {}, last, foot);

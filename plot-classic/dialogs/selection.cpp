@@ -55,7 +55,7 @@ void select_patterns(Cardomex& c, bool label_items, bool title_update) {
     if (label.size() > 128) label.resize(128);
     label = ::text::rtrim(label, " ");  // the number stays right-aligned
     ItemOptions o;
-    o.state = c.pat[i - 1].trace ? 1 : 0;
+    o.state = c.pat[i - 1].trace_pattern ? 1 : 0;
     if (label_items) {
       boxes.push_back(b.at(x, rwkit::CHECK_BOX, "", o, 12));
       b.at(x + 14, rwkit::STATIC_TEXT, label);
@@ -81,7 +81,7 @@ void select_patterns(Cardomex& c, bool label_items, bool title_update) {
     int lowest = 0;
     for (int i = 1; i <= n; ++i) {
       const bool on = ticked(d, boxes[static_cast<std::size_t>(i - 1)]);
-      c.pat[i - 1].trace = on;
+      c.pat[i - 1].trace_pattern = on;
       if (on) {
         ++c.nb_selected_patterns;
         if (!lowest) lowest = i;

@@ -15,7 +15,7 @@ void shift_calc(Cardomex& c, char axis, float step) {
   if (axis != 'X' && axis != 'Y') return;
   for (int k = 2; k <= pattern_total(c); ++k) {
     Pattern& p = c.pat[k - 1];
-    if (!p.trace) continue;
+    if (!p.trace_pattern) continue;
     auto& v = axis == 'X' ? p.x : p.y;
     for (int i = 0; i < p.npts; ++i) v[i] += static_cast<float>(k - 1) * step;
   }
@@ -101,16 +101,16 @@ void dialog_box_offsets(Cardomex& c, int pattern) {
     for (int i = 1; i <= pattern_total(c); ++i) {
       if (std::fabs(ox) > 1e-6f) {
         per_pattern(s.offset_x, i) = ox;
-        if (c.pat[i - 1].trace) offset_calc(c, 'X', ox, i);
+        if (c.pat[i - 1].trace_pattern) offset_calc(c, 'X', ox, i);
       }
       if (std::fabs(oy) > 1e-6f) {
         per_pattern(s.offset_y, i) = oy;
-        if (c.pat[i - 1].trace) offset_calc(c, 'Y', oy, i);
+        if (c.pat[i - 1].trace_pattern) offset_calc(c, 'Y', oy, i);
       }
     }
   } else {
-    per_pattern(s.total_offset_x, pattern) += ox;
-    per_pattern(s.total_offset_y, pattern) += oy;
+    per_pattern(s.total_offset_X, pattern) += ox;
+    per_pattern(s.total_offset_Y, pattern) += oy;
     log(c, "     . " + title);
   }
   log(c, labelled(18, "X:", {ox}));

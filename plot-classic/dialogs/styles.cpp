@@ -35,7 +35,7 @@ std::string log_head(const Cardomex& c, int j) {
 template <class F>
 void for_traced(Cardomex& c, F f) {
   for (int j = 1; j <= pattern_total(c); ++j)
-    if (c.pat[j - 1].trace) f(j);
+    if (c.pat[j - 1].trace_pattern) f(j);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void dialog_box_select_style(Cardomex& c, int i) {
   const int k = radio_on(d, 2, 7);
   if (k) s.last_style_choice = k - 1;
   s.style_changed = true;
-  c.user_styles = true;
+  c.styles_changed = true;
   if (s.same_for_all) for_traced(c, [&](int j) { pattern_style(c, j).style = s.last_style_choice; });
   else if (k) pattern_style(c, i).style = k - 1;
   if (!c.log_window_on) return;
@@ -107,7 +107,7 @@ void dialog_box_select_pen_width(Cardomex& c, int i) {
   s.pen_width_changed = true;
   int w = 0;
   if (!int_of(d, f, w)) return;
-  c.user_pen_widths = true;
+  c.pen_widths_changed = true;
   if (s.same_for_all) {
     for_traced(c, [&](int j) { pattern_style(c, j).pen_width = w; });
     s.pen_width_3dlines = w;
@@ -139,7 +139,7 @@ void dialog_box_select_marker(Cardomex& c, int i) {
   if (type) s.last_marker_choice = type;
   float size = 0;
   const bool size_read = real_of(d, f, size);
-  c.user_markers = true;
+  c.markers_changed = true;
   if (s.same_for_all) {
     if (!size_read) return;
     for_traced(c, [&](int j) {
@@ -167,17 +167,17 @@ void change_pattern_color(Cardomex& c) {
     const long colour = rwkit::choose_colour(-1, "Select color for all curves");
     if (colour < 0) return;
     s.color_changed = true;
-    c.user_colours = true;
+    c.colors_changed = true;
     for_traced(c, [&](int j) { pattern_style(c, j).colour = static_cast<int>(colour); });
     s.color_3dlines = static_cast<int>(colour);
     return;
   }
   for (int i = 1; i <= pattern_total(c); ++i) {
-    if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
+    if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace_pattern) continue;
     const long colour = rwkit::choose_colour(get_plot_features(c, i).style.colour, per_pattern_title(c, i));
     if (colour < 0) continue;
     s.color_changed = true;
-    c.user_colours = true;
+    c.colors_changed = true;
     pattern_style(c, i).colour = static_cast<int>(colour);
   }
 }

@@ -32,17 +32,17 @@ Plot_Style style_of(const Cardomex& c, int k) {
 
 // The style of a pattern that is no curve of a result file.
 Plot_Style data_style(const Cardomex& c, int k) {
-  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.own_styles &&
+  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.plot_order_positive && !c.own_styles &&
       k <= static_cast<int>(c.mic_style.size()))
     return c.mic_style[static_cast<std::size_t>(k - 1)];
   const std::size_t i = static_cast<std::size_t>(k - 1) % c.style.size();
   Plot_Style s = c.style[i];
   if (!computed_curve_held(c) && i < c.set_pattern.size()) {
     const Plot_Style& d = c.set_pattern[i];
-    if (!c.user_markers) s.marker = d.marker, s.size = d.size;
-    if (!c.user_colours) s.colour = d.colour;
-    if (!c.user_styles) s.style = d.style;
-    if (!c.user_pen_widths) s.pen_width = d.pen_width;
+    if (!c.markers_changed) s.marker = d.marker, s.size = d.size;
+    if (!c.colors_changed) s.colour = d.colour;
+    if (!c.styles_changed) s.style = d.style;
+    if (!c.pen_widths_changed) s.pen_width = d.pen_width;
   }
   return s;
 }
@@ -69,10 +69,10 @@ bool refinement_result(const Cardomex& c) {
 // CIF keep the background in the regions (curves == false: sticks, symbols
 // and error bars, which take the colour for every kind of file).
 int excluded_colour(const Cardomex& c, int k, bool curves) {
-  if (c.dlg.excluded_regions_on) return c.plot_color;
+  if (c.dlg.excluded_regions_on) return c.plot_area_color;
   if (curves && (refinement_result(c) || (c.rietveld_plot && c.pat[0].file.format_number == 105 && k == 3)))
-    return c.plot_color;
-  return c.excluded_color;
+    return c.plot_area_color;
+  return c.excluded_regions_color;
 }
 
 // Which points of p lie in an excluded region; empty when none does.
@@ -278,7 +278,7 @@ void display_file_name(Cardomex& c, rwkit::Target& t) {
     int tw = 0;
     if (headed && rwkit::get_text_extent(t, text::rtrim(heading) + ":", tw)) end = std::max(end, fx - 0.025 + double(tw) / w);
     for (int k = 1; k <= n; ++k)
-      if (c.pat[k - 1].trace && rwkit::get_text_extent(t, line_text(k), tw)) end = std::max(end, fx + double(tw) / w);
+      if (c.pat[k - 1].trace_pattern && rwkit::get_text_extent(t, line_text(k), tw)) end = std::max(end, fx + double(tw) / w);
     const double room = c.frame_right - 0.01;
     if (end > room) fx = std::max(static_cast<double>(c.frame_left) + 0.035, fx - (end - room));
   }
@@ -290,9 +290,9 @@ void display_file_name(Cardomex& c, rwkit::Target& t) {
   }
   int line = -1;
   for (int step = 0; step < n; ++step) {  // in the drawing order
-    const int k = c.positive_plot_order ? step + 1 : n - step;
+    const int k = c.plot_order_positive ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace) continue;
+    if (!p.trace_pattern) continue;
     const double y = fy + 0.025 * ++line;
     // An XND file's reflections take the colours of data patterns; a DEBVIN
     // file's background keeps them for its sample and names its line in the
@@ -304,7 +304,7 @@ void display_file_name(Cardomex& c, rwkit::Target& t) {
     if (text::rtrim(p.file.short_name) == "_") continue;  // a picked list: no sample
     const double sy = y + 0.01;
     rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);
-    if (std::fabs(st.size) > 1e-5f) trace_symbole(t, fx, sy, st.marker, st.size, st.colour, c.plot_color);
+    if (std::fabs(st.size) > 1e-5f) trace_symbole(t, fx, sy, st.marker, st.size, st.colour, c.plot_area_color);
     if (st.style >= 1 && st.style <= 3) {
       rwkit::new_pen(t, st.colour, st.style - 1, 0, st.pen_width);
       rwkit::draw_line(t, fx + 0.01, sy, fx - 0.01, sy);
@@ -394,11 +394,11 @@ void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& 
   for (int i = 0; i < p.npts; ++i)
     if (m.inside_x(m.wx(p.x[i])) && !left_out(c, p, p.x[i])) ++count;
   if (count == 0) return;
-  const int colour = s.style == 5 ? s.colour : c.plot_color;
+  const int colour = s.style == 5 ? s.colour : c.plot_area_color;
   rwkit::new_pen(t, colour);
   rwkit::new_brush(t, colour);
   plot_polygone(c, t, count, p);
-  rwkit::new_brush(t, c.plot_color);
+  rwkit::new_brush(t, c.plot_area_color);
 }
 
 // The line Yobs - Ycalc = 0 of a profile plot, under the drawn difference curve.
@@ -422,7 +422,7 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
 }  // namespace
 
 const Plot_Style* profile_style(const Cardomex& c, int k) {
-  if (!c.rietveld_plot || k < 1 || !c.positive_plot_order || c.own_styles) return nullptr;
+  if (!c.rietveld_plot || k < 1 || !c.plot_order_positive || c.own_styles) return nullptr;
   const bool fit_profile = c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
   if (fit_profile) return k <= 5 ? &c.xrf_style[static_cast<std::size_t>(k - 1)] : nullptr;
   // a file whose pattern 4 is its background (DEBVIN, XND without reflections) has three profile curves
@@ -446,9 +446,9 @@ void plot_3d_options(Cardomex& c, const std::string& sign) {
   if (std::fabs(c.shift_3d_y) >= 1e-5f) shift_calc(c, 'Y', c.shift_3d_y);
   c.dlg.color_3dlines = c.style_3d.colour;
   // the settings' defaults give way; a profile or micro-structure plot keeps its tables
-  c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = true;
-  c.hidden_parts_shown = sign != "-";
-  c.show_file_names = false;
+  c.colors_changed = c.markers_changed = c.styles_changed = c.pen_widths_changed = true;
+  c.plot_hidden_parts = sign != "-";
+  c.write_file_names = false;
 }
 
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background) {
@@ -504,7 +504,7 @@ void set_program_style(Cardomex& c, int k, const Plot_Style& st) {
 
 void styles_of_their_own(Cardomex& c) {
   c.own_styles = true;
-  c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = true;
+  c.colors_changed = c.markers_changed = c.styles_changed = c.pen_widths_changed = true;
 }
 
 Plot_Features get_plot_features(const Cardomex& c, int k) {
@@ -518,7 +518,7 @@ Plot_Features get_plot_features(const Cardomex& c, int k) {
 
 void take_data_directory(Cardomex& c, int k) {
   if (k < 1 || k > static_cast<int>(c.pat.size()) || profile_style(c, k)) return;
-  const bool microstructure = c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order;
+  const bool microstructure = c.microstructure_plot && !c.dlg.linear_fit_shown && c.plot_order_positive;
   if (!microstructure && (c.current_format == -1 || c.x_space == 5)) return;
   const std::string path = trim(c.pat[static_cast<std::size_t>(k - 1)].file.file_name);
   if (path.empty()) return;
@@ -542,7 +542,7 @@ void calcul_extrema(Cardomex& c) {
   c.data_xmax = c.data_ymax = -1.0e9f;
   for (int k = 1; k <= last_plotted(c); ++k) {
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace) continue;
+    if (!p.trace_pattern) continue;
     for (int i = 0; i < p.npts; ++i) {
       if (left_out(c, p, p.x[i])) continue;
       c.data_xmin = std::min(c.data_xmin, p.x[i]);
@@ -552,17 +552,17 @@ void calcul_extrema(Cardomex& c) {
     }
   }
   if (c.data_xmin > c.data_xmax) c.data_xmin = -10.0f, c.data_xmax = 130.0f;
-  if (c.error_bars) {
+  if (c.error_bars_on) {
     float sigma_max = 0;
     for (int k = 1; k <= last_plotted(c); ++k)
-      if (c.pat[k - 1].trace)  // the patterns plotted only
+      if (c.pat[k - 1].trace_pattern)  // the patterns plotted only
         for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
     c.data_ymin -= sigma_max, c.data_ymax += sigma_max;
   }
   if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;
   c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
   c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
-  if (c.crystal_prf && c.plot_F2_F2) {  // F2calc against F2obs: one range on both axes
+  if (c.crystal_prf_plot && c.plot_F2_F2) {  // F2calc against F2obs: one range on both axes
     c.zoom_xmin = c.zoom_ymin = std::min(c.zoom_xmin, c.zoom_ymin);
     c.zoom_xmax = c.zoom_ymax = std::max(c.zoom_xmax, c.zoom_ymax);
   }
@@ -580,7 +580,7 @@ void calcul_yextrema_range(Cardomex& c) {
   c.zoom_ymin = 1.0e9f, c.zoom_ymax = -1.0e9f;
   for (int k = 1; k <= last_plotted(c); ++k) {
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace) continue;
+    if (!p.trace_pattern) continue;
     for (int i = 0; i < p.npts; ++i)
       if (p.x[i] > c.zoom_xmin && p.x[i] < c.zoom_xmax) {
         c.zoom_ymin = std::min(c.zoom_ymin, p.y[i]);
@@ -597,21 +597,21 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   rwkit::target_size(t, width_px, height_px);
   const int n = last_plotted(c);
   for (int step = 0; step < n; ++step) {
-    const int k = c.positive_plot_order ? step + 1 : n - step;
+    const int k = c.plot_order_positive ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace || p.npts == 0) continue;
+    if (!p.trace_pattern || p.npts == 0) continue;
     // the marker alone over the kept plot: with the reflection marks of a
     // profile, which cover the marker left on the last reflection
     if (c.marker_only_mode && k != c.nb_patterns + 1) {
       const bool profile = refinement_result(c) || (c.rietveld_plot && c.pat[0].file.format_number == 105);
-      const bool crystal = c.crystal_prf && (c.plot_F2_F2 || c.plot_I_stl || c.plot_flipping_ratio);
+      const bool crystal = c.crystal_prf_plot && (c.plot_F2_F2 || c.plot_I_stl || c.plot_flipping_ratio);
       if (crystal || (profile && k != 4)) continue;
     }
     if (c.only_pattern && k != c.only_pattern) continue;
     if (k == c.calc.search_hidden && k == c.calc.search_pattern) continue;  // a search's result while points are picked
     const Plot_Style& s = style_of(c, k);
     const std::vector<char> ex = excluded_points(c, p);
-    if (!c.hidden_parts_shown) gestion_parties_cachees(c, t, m, p, s);
+    if (!c.plot_hidden_parts) gestion_parties_cachees(c, t, m, p, s);
     if (s.style >= 1 && s.style <= 3) {
       if (ex.empty()) {
         rwkit::new_pen(t, s.colour, s.style - 1, 0, s.pen_width);
@@ -641,7 +641,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
         rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
         rwkit::new_brush(t, s.colour);
         rwkit::draw_polygon(t, poly);
-        rwkit::new_brush(t, c.plot_color);
+        rwkit::new_brush(t, c.plot_area_color);
       }
     }
     if (std::fabs(s.size) > 1e-5f) {
@@ -658,7 +658,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
           const int ph = i < static_cast<int>(p.phase.size()) ? std::max(p.phase[i], 1) : 1;
           rwkit::new_pen(t, c.style[static_cast<std::size_t>(ph - 1) % c.style.size()].colour, 0, 0, 1);
         }
-        trace_symbole(t, x, m.wy(p.y[i]), s.marker, s.size, colour, c.plot_color);
+        trace_symbole(t, x, m.wy(p.y[i]), s.marker, s.size, colour, c.plot_area_color);
       }
     }
   }
@@ -698,30 +698,30 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
 }
 
 void plot_patterns(Cardomex& c, rwkit::Target& t) {
-  rwkit::new_pen(t, c.plot_color);
-  rwkit::new_brush(t, c.plot_color);
+  rwkit::new_pen(t, c.plot_area_color);
+  rwkit::new_brush(t, c.plot_area_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
-  if (c.crystal_prf && c.positive_plot_order && !c.user_styles && !computed_curve_held(c))
+  if (c.crystal_prf_plot && c.plot_order_positive && !c.styles_changed && !computed_curve_held(c))
     for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
       c.prf_style[k].style = 0;
-      if (!c.user_markers) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
+      if (!c.markers_changed) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
     }
   trace_des_points(c, t);
   trace_3dlines(c, t);
-  if (c.error_bars) trace_error_bars(c, t);
+  if (c.error_bars_on) trace_error_bars(c, t);
   draw_overlays(c, t);
   new_trace_cadre(c, t);
-  if (c.crystal_prf && c.plot_F2_F2 && !c.no_equi_f2_line) {  // the diagonal y = x
+  if (c.crystal_prf_plot && c.plot_F2_F2 && !c.no_equi_f2_line) {  // the diagonal y = x
     rwkit::new_pen(t, 255, 0, 0.001);
     rwkit::draw_line(t, c.frame_left, c.frame_bottom, c.frame_right, c.frame_top);
   }
-  if (c.draw_zero_difference) trace_zero_difference(c, t);
+  if (c.zero_difference_line) trace_zero_difference(c, t);
   draw_reference_lines(c, t);
   display_legendes(c, t);
-  if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
-  if (c.rietveld_plot) c.show_file_names = c.write_prf_filename;  // a result file's own setting
-  if (c.show_file_names) display_file_name(c, t);
+  if (c.nb_selected_patterns > 15) c.write_file_names = false;  // more names than the block holds
+  if (c.rietveld_plot) c.write_file_names = c.write_prf_filename;  // a result file's own setting
+  if (c.write_file_names) display_file_name(c, t);
   // the labels over the legends, and the font item of the indices while they are written
   const bool labels = c.dlg.write_indices || c.dlg.write_positions || c.dlg.write_dhkl;
   if (labels) display_reflexion_text(c, t);
@@ -747,7 +747,7 @@ void plot_margins(Cardomex& c) {
     widen(c.data_xmin, c.data_xmax);
     c.zoom_xmin = c.initial_xmin = c.data_xmin, c.zoom_xmax = c.initial_xmax = c.data_xmax;
   }
-  if (c.error_bars) {
+  if (c.error_bars_on) {
     widen(c.data_ymin, c.data_ymax);
     c.zoom_ymin = c.initial_ymin = c.data_ymin, c.zoom_ymax = c.initial_ymax = c.data_ymax;
   }
@@ -779,7 +779,7 @@ void dessin(Cardomex& c) {
   // the profile buttons of a series and the reflection buttons, at every redraw
   if (c.main_window && (c.prf_series_list || c.prf_series_numbered)) c.prf_pair_toggle = 0, modif_toolbar(c, "prf");
   if (c.main_window && c.hkl_plotted) c.hkl_pair_toggle = 0, modif_toolbar(c, "hkl");
-  c.frame_width = c.crystal_prf && c.plot_F2_F2 ? 0.5f : c.frame_width_setting;
+  c.frame_width = c.crystal_prf_plot && c.plot_F2_F2 ? 0.5f : c.frame_fraction;
   c.frame_left = 0.5f - 0.5f * c.frame_width;
   c.frame_right = 0.5f + 0.5f * c.frame_width;
   c.frame_top = 0.15f, c.frame_bottom = 0.85f, c.frame_height = 0.7f;
@@ -797,8 +797,8 @@ void dessin(Cardomex& c) {
   // The curves drawn on the screen, in their order, give the working folder.
   const int n = last_plotted(c);
   for (int step = 0; step < n; ++step) {
-    const int k = c.positive_plot_order ? step + 1 : n - step;
-    if (c.pat[static_cast<std::size_t>(k - 1)].trace && c.pat[static_cast<std::size_t>(k - 1)].npts > 0)
+    const int k = c.plot_order_positive ? step + 1 : n - step;
+    if (c.pat[static_cast<std::size_t>(k - 1)].trace_pattern && c.pat[static_cast<std::size_t>(k - 1)].npts > 0)
       take_data_directory(c, k);
   }
   rwkit::Target t;
@@ -910,7 +910,7 @@ bool create_bmp_file(Cardomex& c, bool cmd, const std::string& path) {
     message(c, "! Unable to save as Bitmap file !", "Cardomex message: ");
     return false;
   }
-  c.bmp_file = name;
+  c.bitmap_file = name;
   return true;
 }
 

@@ -238,10 +238,10 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
         inward_ticks(c, t, x_axis, pos, 0.0025 * g.major_length);
     }
     const std::string& text = labels[j];
-    if (x_axis && c.write_x_labels) {
+    if (x_axis && c.write_x_graduations) {
       rwkit::write_text(t, text, pos - 0.005 * text.size(), c.frame_bottom + 0.02, c.text_colors[3],
                         rwkit::Transparent);
-    } else if (!x_axis && c.write_y_labels && (text.empty() || text[0] != '-' || c.write_y_negative_graduations)) {
+    } else if (!x_axis && c.write_y_graduations && (text.empty() || text[0] != '-' || c.negative_graduations)) {
       // negative as the label reads: a zero a rounding error below 0 keeps its label
       // on the printer the label's measured width, on screen its characters
       double xt = c.frame_left - 0.02 - text.size() * 0.0005 * f.size;

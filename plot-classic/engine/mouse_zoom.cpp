@@ -56,7 +56,7 @@ void status_xy(Cardomex& c, const std::string& x, const std::string& y) {
 
 int patterns_shown(const Cardomex& c) {
   int n = 0;
-  for (int k = 0; k < c.nb_patterns; ++k) n += c.pat[k].trace ? 1 : 0;
+  for (int k = 0; k < c.nb_patterns; ++k) n += c.pat[k].trace_pattern ? 1 : 0;
   return n;
 }
 
@@ -89,7 +89,7 @@ void draw_marks(rwkit::Target& t, const Cardomex& c, const std::vector<std::pair
   for (const auto& [x, y] : at) {
     if (reflections && test_zone_exclue(c, x)) continue;
     trace_symbole(t, window_x(c, x), std::clamp(window_y(c, y), double(c.frame_top), double(c.frame_bottom)), s.marker,
-                  s.size, colour, c.plot_color);
+                  s.size, colour, c.plot_area_color);
   }
 }
 
@@ -115,7 +115,7 @@ int mark_reflections_under(Cardomex& c, double fx, double fy) {
   rwkit::Target t;
   if (!rwkit::start_direct_draw(c.main_window, t)) return hits;
   if (m.n_marks > 0) {
-    draw_marks(t, c, m.marks, tick, c.plot_color, true);
+    draw_marks(t, c, m.marks, tick, c.plot_area_color, true);
     draw_marks(t, c, m.marks, tick, tick_colour, true);
   }
   m.marks.clear();
@@ -144,7 +144,7 @@ void locked_cursor_routine(Cardomex& c, double fx) {
   if (m.n_marks > 0) {
     rwkit::Target t;
     if (rwkit::start_direct_draw(c.main_window, t)) {
-      draw_marks(t, c, m.marks, mark, c.plot_color);
+      draw_marks(t, c, m.marks, mark, c.plot_area_color);
       draw_marks(t, c, m.marks, ps, ps.colour);
       draw_marks(t, c, {{p.x[at], p.y[at]}}, mark, mark.colour);
       affichage_coordonnees_point(c, t, window_x(c, p.x[at]), window_y(c, p.y[at]));
@@ -160,7 +160,7 @@ void zoom_rectangle(Cardomex& c, double fx1, double fy1, double fx2, double fy2)
   c.zoom_xmax = static_cast<float>(value_x(c, std::max(fx1, fx2)));
   c.zoom_ymin = static_cast<float>(value_y(c, std::max(fy1, fy2)));
   c.zoom_ymax = static_cast<float>(value_y(c, std::min(fy1, fy2)));
-  if (c.crystal_prf && c.plot_F2_F2) {  // F2calc = F2obs: a square zoom
+  if (c.crystal_prf_plot && c.plot_F2_F2) {  // F2calc = F2obs: a square zoom
     const float lo = std::min(c.zoom_xmin, c.zoom_ymin), hi = std::max(c.zoom_xmax, c.zoom_ymax);
     c.zoom_xmin = c.zoom_ymin = lo;
     c.zoom_xmax = c.zoom_ymax = hi;
@@ -210,8 +210,8 @@ void affichage_coordonnees_point(Cardomex& c, rwkit::Target& t, double px, doubl
   status_xy(c, tx, ty);
   std::string shown_y = c.mouse.y_text;
   if (!c.y_scale_linear) shown_y.resize(std::max<std::size_t>(shown_y.size(), 48), ' ');
-  rwkit::write_text(t, tx, c.frame_left + 0.025, c.frame_top + 0.025, c.text_colors[1], c.plot_color);
-  rwkit::write_text(t, shown_y, c.frame_left + 0.025, c.frame_top + 0.045, c.text_colors[1], c.plot_color);
+  rwkit::write_text(t, tx, c.frame_left + 0.025, c.frame_top + 0.025, c.text_colors[1], c.plot_area_color);
+  rwkit::write_text(t, shown_y, c.frame_left + 0.025, c.frame_top + 0.045, c.text_colors[1], c.plot_area_color);
 }
 
 bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int window) {

@@ -58,15 +58,15 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     if (background) {
       st.colour = 32768, st.marker = 5, st.size = 3.0f, st.style = 1;
     } else {
-      if (!c.user_markers) st.marker = 1, st.size = 0.0f, st.style = 4;
-      if (!c.user_colours) st.colour = 32768;
+      if (!c.markers_changed) st.marker = 1, st.size = 0.0f, st.style = 4;
+      if (!c.colors_changed) st.colour = 32768;
     }
     c.series_style = st;
   }
   Pattern& p = c.pat[s.series_pattern - 1];
   p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);
   p.npts = count;
-  c.positive_plot_order = true;
+  c.plot_order_positive = true;
   int& window = background ? s.background_window : s.points_window;
   if (window && rwkit::window_exists(window) && count == 1) rwkit::destroy_window(window), window = 0;
   const std::string line = background ? " " + write_I(count, 6) + "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5)
@@ -120,7 +120,7 @@ void end_series(Cardomex& c, bool background) {
 void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   Dialog_State& s = c.dlg;
   s.marked_reflections.clear();
-  if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4 || !c.pat[3].trace) return;
+  if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4 || !c.pat[3].trace_pattern) return;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   rwkit::PopupMenu menu;
   int hits = 0;
@@ -136,7 +136,7 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
 // the information window and the pop-up menu; the points marked.  False for
 // other plots.
 bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
-  const bool crystal = c.crystal_prf && (c.plot_F2_F2 || c.plot_I_stl || c.plot_flipping_ratio);
+  const bool crystal = c.crystal_prf_plot && (c.plot_F2_F2 || c.plot_I_stl || c.plot_flipping_ratio);
   const int p = crystal ? 1 : c.pgf_reflections ? c.pgf_reflection_pattern : 0;
   if (p < 1 || p > c.nb_patterns) return false;
   Dialog_State& s = c.dlg;
@@ -262,9 +262,9 @@ std::string info_title(const Cardomex& c) {
       " number  d (\u00c5)              (h k l)       phase", " number  sinTheta/lambda    (h k l)       phase",
       " number  1/d (\u00c5-1)          (h k l)       phase"};
   const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
-  const bool shown = c.rietveld_plot || c.crystal_prf;
+  const bool shown = c.rietveld_plot || c.crystal_prf_plot;
   if (shown && f == 101) {
-    if (c.crystal_prf)
+    if (c.crystal_prf_plot)
       return c.plot_F2_F2 ? " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz"
              : c.plot_flipping_ratio
                  ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
@@ -437,10 +437,10 @@ void draw_marker_pattern(Cardomex& c) {
   rwkit::Target t;
   if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
   // drawn from pattern 1 up, whatever the plot's order
-  const bool order = c.positive_plot_order;
-  c.marker_only_mode = c.positive_plot_order = true;
+  const bool order = c.plot_order_positive;
+  c.marker_only_mode = c.plot_order_positive = true;
   trace_des_points(c, t);
-  c.marker_only_mode = false, c.positive_plot_order = order;
+  c.marker_only_mode = false, c.plot_order_positive = order;
   rwkit::end_autopaint(t);
 }
 

@@ -186,7 +186,7 @@ void hold_tool_pattern(Cardomex& c, bool add) {
   if (w < 1 || s.tool_x.empty()) return;
   const Plot_Style ws = get_plot_features(c, w).style;
   const bool background = background_list_edit(c), fit = fit_list_edit(c);
-  const Plot_Style st{add ? (fit ? ws.colour : 255) : c.plot_color, ws.marker, ws.size, fit ? ws.style : background ? 0 : 4,
+  const Plot_Style st{add ? (fit ? ws.colour : 255) : c.plot_area_color, ws.marker, ws.size, fit ? ws.style : background ? 0 : 4,
                       ws.pen_width};
   Pattern e;
   e.x = s.tool_x, e.y = s.tool_y, e.sig.assign(s.tool_x.size(), 0.0f);
@@ -531,9 +531,9 @@ bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
 
 bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   Dialog_State& s = c.dlg;
-  const bool fit = fit_file_plotted(c) && c.pat[4].trace;
+  const bool fit = fit_file_plotted(c) && c.pat[4].trace_pattern;
   int drawn = 0;  // the patterns read (the marker pattern of a click is none)
-  for (int k = 1; k <= c.nb_patterns; ++k) drawn += c.pat[k - 1].trace ? 1 : 0;
+  for (int k = 1; k <= c.nb_patterns; ++k) drawn += c.pat[k - 1].trace_pattern ? 1 : 0;
   const bool mic = drawn == 1 && micro_structure_plotted(c) && !c.mic_hkl.empty();
   if (!fit && !mic) return false;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);

@@ -26,7 +26,7 @@ int format_of(const Cardomex& c) { return c.nb_patterns > 0 ? c.pat[0].file.form
 
 // A profile plot whose pattern 4 holds the reflections.
 bool profile_reflections(const Cardomex& c) {
-  return c.rietveld_plot && !c.crystal_prf && !c.background_pattern4 && c.nb_patterns >= 4;
+  return c.rietveld_plot && !c.crystal_prf_plot && !c.background_pattern4 && c.nb_patterns >= 4;
 }
 
 bool powder_profile(const Cardomex& c) {
@@ -50,7 +50,7 @@ bool cif_shown(const Cardomex& c) { return profile_reflections(c) && format_of(c
 // distance's leading " d=" stays).
 std::string reflection_text(const Cardomex& c, int i) {
   const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
-  if (c.crystal_prf) return text::rtrim(label);
+  if (c.crystal_prf_plot) return text::rtrim(label);
   const auto close = label.find(')');
   return text::rtrim(close == std::string::npos ? label : label.substr(0, close + 1));
 }
@@ -78,7 +78,7 @@ std::string list_line(const Cardomex& c, int r, int i) {
   const std::string text = "   " + a24(reflection_text(c, i));
   if (distance_mode(c)) return number + " " + write_F(p.x[i], 12, 4) + text;
   const std::string tail = text + " " + write_I(reflection_phase(c, r, i), 2) + "    " + k_text(c, r, i);
-  if (!c.crystal_prf) return number + " " + write_F(p.x[i], 12, 4) + tail + (cif_shown(c) ? f2_fields(p, i) : "");
+  if (!c.crystal_prf_plot) return number + " " + write_F(p.x[i], 12, 4) + tail + (cif_shown(c) ? f2_fields(p, i) : "");
   const float y2 = i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
   const std::string xy = " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4);
   if (c.plot_F2_F2) return number + xy + tail;
@@ -87,7 +87,7 @@ std::string list_line(const Cardomex& c, int r, int i) {
 }
 
 std::string list_title(const Cardomex& c) {
-  if (c.crystal_prf)
+  if (c.crystal_prf_plot)
     return c.plot_F2_F2 ? " number   F2obs        F2calc    ( h k l)       phase    kx  ky  kz"
            : c.plot_flipping_ratio
                ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
@@ -104,9 +104,9 @@ std::string list_title(const Cardomex& c) {
 // The pattern (from 1) whose points the stepping walks; 0 when none.
 int stepping_pattern(const Cardomex& c) {
   if (c.nb_patterns == 0) return 0;
-  if (powder_profile(c)) return c.pat[3].trace ? 4 : 0;
-  if (c.crystal_prf && format_of(c) == 101) return 1;
-  if (fit_file_shown(c)) return c.pat[4].trace ? 5 : 0;
+  if (powder_profile(c)) return c.pat[3].trace_pattern ? 4 : 0;
+  if (c.crystal_prf_plot && format_of(c) == 101) return 1;
+  if (fit_file_shown(c)) return c.pat[4].trace_pattern ? 5 : 0;
   if (micro_structure_shown(c)) return 1;
   return 0;
 }
@@ -128,7 +128,7 @@ std::string step_line(const Cardomex& c, int r, int i) {
   const std::string tail = "   " + reflection_text(c, i) + " " + write_I(reflection_phase(c, r, i), 2) + "    " +
                            text::rtrim(k_text(c, r, i));
   std::string line = number + " " + write_F(p.x[i], 12, 4);
-  if (!c.crystal_prf) return line + tail + (cif_shown(c) ? f2_fields(p, i) : "");
+  if (!c.crystal_prf_plot) return line + tail + (cif_shown(c) ? f2_fields(p, i) : "");
   line += " " + write_F(p.y[i], 12, 4);
   if (!c.plot_F2_F2 && !c.plot_flipping_ratio) line += " " + write_F(i < c.pat[r].npts ? c.pat[r].y[i] : 0.0f, 12, 4);
   return line + tail;
@@ -150,7 +150,7 @@ void set_marker(Cardomex& c, int r, int i) {
   mk.file = {c.pat[0].file.format_number, c.pat[0].file.file_name, "selected_(hkl)", {}};
   const Plot_Style s = get_plot_features(c, r).style;
   Plot_Style ms = c.style[static_cast<std::size_t>(m - 1) % c.style.size()];
-  const bool square = c.crystal_prf && (c.plot_F2_F2 || c.plot_flipping_ratio);
+  const bool square = c.crystal_prf_plot && (c.plot_F2_F2 || c.plot_flipping_ratio);
   ms.marker = square ? 5 : s.marker;
   ms.size = s.size;
   if (s.colour != 255) ms.colour = 255;  // red, unless the marks are red already: then it keeps its own
@@ -232,10 +232,10 @@ std::string k_text(const Cardomex& c, int r, int i) {
 
 void liste_hkl(Cardomex& c) {
   if (c.nb_patterns == 0) return warning_no_file(c);
-  const int r = c.crystal_prf ? 1 : 4;
+  const int r = c.crystal_prf_plot ? 1 : 4;
   const Pattern& p = c.pat[r - 1];
   // a plot without a reflection list (data files alone) has an empty list
-  const int n = profile_reflections(c) || c.crystal_prf ? p.npts : 0;
+  const int n = profile_reflections(c) || c.crystal_prf_plot ? p.npts : 0;
   std::string text;
   for (int i = 0; i < n; ++i) {
     // a reflection of an excluded region is left out, the region drawn or not

@@ -44,11 +44,11 @@ void undo_scale(Cardomex& c) {
         c.prf_file_rows.size() == static_cast<std::size_t>(r.npts))
       std::copy(c.prf_file_rows.begin(), c.prf_file_rows.end(), r.y.begin());
   }
-  if (c.y_scale_q2) each_y(c, [](float y, float x) { return x != 0 ? y / (x * x) : y; });
+  if (c.y_scale_iq2) each_y(c, [](float y, float x) { return x != 0 ? y / (x * x) : y; });
 }
 
 void set_scale(Cardomex& c, bool lin, bool sq, bool lg, bool q2) {
-  c.y_scale_linear = lin, c.y_scale_sqrt = sq, c.y_scale_log = lg, c.y_scale_q2 = q2;
+  c.y_scale_linear = lin, c.y_scale_sqrt = sq, c.y_scale_log = lg, c.y_scale_iq2 = q2;
 }
 
 void scale_end(Cardomex& c, const std::string& mode) {
@@ -89,7 +89,7 @@ void linear_y_scale(Cardomex& c, const std::string& mode) {
 }
 
 void sqrt_y_scale(Cardomex& c, const std::string& mode) {
-  if (c.y_scale_log || c.y_scale_q2) undo_scale(c);
+  if (c.y_scale_log || c.y_scale_iq2) undo_scale(c);
   if (!c.y_scale_sqrt) each_y(c, [](float y, float) { return y > 0 ? std::sqrt(y) : -std::sqrt(std::fabs(y)); });
   set_scale(c, false, true, false, false);
   c.y_legend = "SQRT[" + std_y + "]";
@@ -100,7 +100,7 @@ bool log_y_scale(Cardomex& c, const std::string& mode) {
   // the intensities of the plot's extent: plotted patterns, points of the excluded regions left out
   float ymin = 0;
   for (int k = 0; k < held(c); ++k) {
-    if (!c.pat[k].trace) continue;
+    if (!c.pat[k].trace_pattern) continue;
     for (int i = 0; i < c.pat[k].npts; ++i)
       if (!(excluded_regions_skipped(c) && !c.pat[k].fit_result && test_zone_exclue(c, c.pat[k].x[i])))
         ymin = std::min(ymin, c.pat[k].y[i]);
@@ -111,7 +111,7 @@ bool log_y_scale(Cardomex& c, const std::string& mode) {
             "Cardomex message: From linear to LOG scale:");
     return false;
   }
-  if (c.y_scale_sqrt || c.y_scale_q2) undo_scale(c);
+  if (c.y_scale_sqrt || c.y_scale_iq2) undo_scale(c);
   if (!c.y_scale_log) each_y(c, [](float y, float) { return y > 1e-5f ? std::log(y) : 0.0f; });
   set_scale(c, false, false, true, false);
   c.y_legend = "log[" + std_y + "]";
@@ -121,7 +121,7 @@ bool log_y_scale(Cardomex& c, const std::string& mode) {
 
 void y_q2_scale(Cardomex& c, const std::string& mode) {
   if (c.y_scale_sqrt || c.y_scale_log) undo_scale(c);
-  if (!c.y_scale_q2) each_y(c, [](float y, float x) { return x * x * y; });
+  if (!c.y_scale_iq2) each_y(c, [](float y, float x) { return x * x * y; });
   set_scale(c, false, false, false, true);
   c.y_legend = "Y(Q).Q**2";
   scale_end(c, mode);
@@ -152,7 +152,7 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
   if (!c.x_is_2theta && !c.x_is_tof && !c.x_is_energy && (from == measured || to == measured)) return false;
   // A single-crystal profile goes from sin(theta)/lambda to 2theta with the
   // wavelength of its first pattern, asked when under 0.1 A, for all three.
-  if ((from == "stl" || from == "1sd") && to == "2theta" && prf_plotted(c) && c.crystal_prf && c.nb_patterns >= 1) {
+  if ((from == "stl" || from == "1sd") && to == "2theta" && prf_plotted(c) && c.crystal_prf_plot && c.nb_patterns >= 1) {
     float& w = c.pat[0].wavelength;
     if (w < 0.1f) {
       if (nobody_to_answer() && !rwkit::dialog_answers_on()) {

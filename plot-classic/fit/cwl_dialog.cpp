@@ -62,7 +62,7 @@ void prepare_starting_values(Cardomex& c) {
   if (s.Ncyc == 0) s.Ncyc = 30;
   m.irf_requested_before = m.create_irf_file;
   // no ratio: the program's
-  if (s.Ka_Ratio < 1.0e-6f) s.Ka_Ratio = c.wavelength_ratio;
+  if (s.Ka_Ratio < 1.0e-6f) s.Ka_Ratio = c.lambda_ratio;
 }
 
 // The dialog's items and the numbers of those read back.
@@ -96,7 +96,7 @@ void build_starting_dialog(Cardomex& c, Starting_Dialog& g) {
   g.xmin = field("Xmin:", s.Ang_init);
   g.xmax = field("Xmax:", s.Ang_fin);
   g.l1 = field("lambda1 (\xc3\x85):", c.default_wavelength);
-  g.l2 = field("lambda2 (\xc3\x85):", c.default_wavelength2);
+  g.l2 = field("lambda2 (\xc3\x85):", c.second_wavelength);
   struct Row {
     const char* label;
     float value;
@@ -168,9 +168,9 @@ bool read_starting_values(Cardomex& c, Starting_Dialog& g) {
   if (!rd(g.l1, s.Lambda1)) return false;
   c.default_wavelength = s.Lambda1;
   if (!rd(g.l2, s.Lambda2)) return false;
-  c.default_wavelength2 = s.Lambda2;
+  c.second_wavelength = s.Lambda2;
   if (!rd(g.value[0], s.Ka_Ratio)) return false;
-  c.wavelength_ratio = s.Ka_Ratio;
+  c.lambda_ratio = s.Ka_Ratio;
   float* targets[11] = {&s.Ka_Ratio, &s.Bac_Points[0][1], &s.Bac_Points[1][1], &s.S_L, &s.D_L, &s.Glb_Par[0],
                         &s.Glb_Par[1], &s.Glb_Par[2], &s.Glb_Par[3], &s.Glb_Par[4], &s.Glb_Par[5]};
   for (int k = 1; k < 11; ++k)
@@ -356,7 +356,7 @@ bool take_fit_data(Cardomex& c) {
   const Pattern& p = c.pat[k - 1];
   m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : p.file.file_name;
   m.fit_data_format = p.file.format_number;
-  m.fit_data_zdvr = p.zdvr_format;
+  m.fit_data_zdvr = p.ZDVR_format;
   m.Inst = cwl_inst_of_format(m.fit_data_format);
   m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
   m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
@@ -392,7 +392,7 @@ bool take_profile_file_data(Cardomex& c, std::string& why) {
   m.fit_data_format = format;
   m.Inst = cwl_inst_of_format(format);
   const Pattern& p = c.pat[0];
-  m.fit_data_zdvr = p.zdvr_format;
+  m.fit_data_zdvr = p.ZDVR_format;
   m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
   m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
   m.data_s.clear();
@@ -530,7 +530,7 @@ void cwl_draw_selection(Cardomex& c, rwkit::Target& t) {
   const auto& k = c.cwl->clicks;
   const int colour = 255;
   rwkit::new_pen(t, colour, 0, 0, 2);
-  auto mark = [&](float x, float y) { trace_symbole(t, window_x(c, x), window_y(c, y), 4, 2.0f, colour, c.plot_color); };
+  auto mark = [&](float x, float y) { trace_symbole(t, window_x(c, x), window_y(c, y), 4, 2.0f, colour, c.plot_area_color); };
   auto bottom = [&](double y) { return std::min(y, double(c.frame_bottom)); };
   for (const auto& p : k) mark(p[0], p[1]);
   if (k.size() < 2) return;

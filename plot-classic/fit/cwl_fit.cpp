@@ -348,7 +348,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   std::ostringstream out;
   // The listing gives the program's wavelengths.
   pf::CW_Fit_Setup shown = st;
-  shown.Lambda1 = c.default_wavelength, shown.Lambda2 = c.default_wavelength2;
+  shown.Lambda1 = c.default_wavelength, shown.Lambda2 = c.second_wavelength;
   shown.Ang_init = asked.Ang_init, shown.Ang_fin = asked.Ang_fin;
   pf::CW_Fit head = start;
   for (std::size_t j = 0; j < head.Bac_Pos.size() && j < asked.Bac_Points.size(); ++j)
@@ -491,7 +491,7 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   const Pattern& p = c.pat[k - 1];
   m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : p.file.file_name;
   m.fit_data_format = p.file.format_number;
-  m.fit_data_zdvr = p.zdvr_format;
+  m.fit_data_zdvr = p.ZDVR_format;
   if (x_low > x_high) std::swap(x_low, x_high);
   // The range: from the first point above x_low to the last one up to x_high.
   int i1 = -1, i2 = -1;
@@ -554,7 +554,7 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
       if (end == anodes[a]) s.Lambda1 = c.kalpha_wavelengths[a][0], s.Lambda2 = c.kalpha_wavelengths[a][1];
     s.Ka_Ratio = 0.5f, s.Ka_Ratio_Flag = 1;
     m.Jobt = 1;
-    c.default_wavelength = s.Lambda1, c.default_wavelength2 = s.Lambda2, c.wavelength_ratio = 0.5f;
+    c.default_wavelength = s.Lambda1, c.second_wavelength = s.Lambda2, c.lambda_ratio = 0.5f;
   }
   // one wavelength: Lambda1 and Lambda2 stay as they are
   // The automatic mode of the fitting procedure: no dialog, 99 cycles.
@@ -693,7 +693,7 @@ void cwl_profile_fitting_start(Cardomex& c) {
     for (int i = 0; i < p.npts; ++i) s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
     m.fit_data_file = data;
     m.fit_data_format = format;
-    m.fit_data_zdvr = p.zdvr_format;
+    m.fit_data_zdvr = p.ZDVR_format;
   } else {
     m.fit_data_file = pik;  // a simulation has no data file
   }

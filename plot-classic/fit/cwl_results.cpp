@@ -201,11 +201,11 @@ struct Result_Tables {
 // the columns.
 std::vector<std::string> rst_header(Cardomex& c) {
   auto& m = cwl_module(c);
-  const float wave1 = c.default_wavelength, wave2 = c.default_wavelength2;
+  const float wave1 = c.default_wavelength, wave2 = c.second_wavelength;
   std::vector<std::string> h = {"! Cardomex profile fitting results:",
                                 "!   data file: " + platform::file_name_part(trim(m.fit_data_file)),
                                 "!    wave (A): " + ("  " + write_F(wave1, 10, 5)) + "  " + write_F(wave2, 10, 5) +
-                                    "  " + write_F(c.wavelength_ratio, 10, 5),
+                                    "  " + write_F(c.lambda_ratio, 10, 5),
                                 "!"};
   if (wave1 > 1.0e-6f) {
     h.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
@@ -228,7 +228,7 @@ Result_Tables start_result_tables(Cardomex& c) {
   t.ipc_path = m.file_code + "_PF.IPC";
   t.ipc_file_existed = m.ipc_file_existed;
   // the program's wavelengths, not the fit's: a control file may give others
-  t.wave1 = c.default_wavelength, t.wave2 = c.default_wavelength2;
+  t.wave1 = c.default_wavelength, t.wave2 = c.second_wavelength;
   // ".RST" is read back only when a repeated fit replaces its rows.
   const bool rst_new = !platform::file_exists(t.rst_path);
   t.rst_rewrite = m.fit_shown && !rst_new;

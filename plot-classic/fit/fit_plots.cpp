@@ -37,7 +37,7 @@ void cycle_curves(Cardomex& c, int cycle, std::span<const float> x, std::span<co
       Pattern& p = c.pat[static_cast<std::size_t>(k)];
       p = Pattern{};
       p.file = {1, "", titles[k], {}};
-      p.trace = true;
+      p.trace_pattern = true;
       c.style[static_cast<std::size_t>(k)] = styles[k];
     }
     for (std::size_t k = 4; k < c.pat.size(); ++k) c.pat[k] = Pattern{};

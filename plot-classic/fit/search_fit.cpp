@@ -76,7 +76,7 @@ void cwl_search_fit(Cardomex& c) {
   m.n_fit_peaks = static_cast<int>(f.Peaks.size());
   m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : trim(p.file.file_name);
   m.fit_data_format = p.file.format_number;
-  m.fit_data_zdvr = p.zdvr_format;
+  m.fit_data_zdvr = p.ZDVR_format;
   m.Inst = cwl_inst_of_format(m.fit_data_format);
   // The search worked on a difference curve lifted by its shift.
   const float lift = c.rietveld_plot ? s.difference_shift : 0.0f;

@@ -243,7 +243,7 @@ void read_wave(Cardomex& c, const std::string& text) {
   }
   r.seen[Seen_Wave] = true;
   // the resolution's wavelengths are the program's
-  c.default_wavelength = r.wave1, c.default_wavelength2 = r.wave2, c.wavelength_ratio = r.wave_ratio;
+  c.default_wavelength = r.wave1, c.second_wavelength = r.wave2, c.lambda_ratio = r.wave_ratio;
 }
 
 void read_irf_file(Cardomex& c, const std::string& show) {

@@ -122,7 +122,7 @@ void linear_fit(Cardomex& c) {
     line.sig.push_back(0.0f);
   }
   line.npts = n + 1;
-  line.trace = true;
+  line.trace_pattern = true;
   line.file.short_name = line.file.file_name = "linear fit";
   c.nb_calculated_patterns = 1;
   Plot_Style st = c.style[static_cast<std::size_t>(k - 1)];

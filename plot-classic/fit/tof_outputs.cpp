@@ -238,7 +238,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
   // pattern 1 keeps its data file and format, and the observed curve the
   // deviations the fit took: a fit from the dialog weights it the same way
   const Data_File_Features first_file = c.pat.empty() ? Data_File_Features{} : c.pat[0].file;
-  const int first_zdvr = c.pat.empty() ? 0 : c.pat[0].zdvr_format;
+  const int first_zdvr = c.pat.empty() ? 0 : c.pat[0].ZDVR_format;
   c.nb_patterns = 0;
   c.nb_calculated_patterns = 0;
   for (const Curve& k : curves) {
@@ -261,11 +261,11 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     p = Pattern{};
     p.x = k.x, p.y = k.y, p.sig.assign(k.x.size(), 0.0f);
     p.npts = static_cast<int>(k.x.size());
-    p.trace = true;
+    p.trace_pattern = true;
     p.fit_result = true;
     p.file.file_name = path, p.file.short_name = k.title, p.file.format_number = 1;
     if (m == 1 && !trim(first_file.file_name).empty()) {
-      p.file = first_file, p.file.short_name = k.title, p.zdvr_format = first_zdvr;
+      p.file = first_file, p.file.short_name = k.title, p.ZDVR_format = first_zdvr;
       if (T.sig.size() == k.x.size()) p.sig = T.sig;
     }
     // colour, marker and line; the slot keeps its pen width

@@ -308,7 +308,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (T.fit_data_file.empty() || (!T.control_file_mode && !T.fit_shown)) {
     T.fit_data_file = trim(p.file.file_name.empty() ? c.current_file : p.file.file_name);
     T.fit_data_format = p.file.format_number;
-    T.inst = p.zdvr_format;
+    T.inst = p.ZDVR_format;
   }
   // the data-file name up to its last dot: nothing when the name has none
   const bool dotted = platform::split_path(T.fit_data_file).name.find('.') != std::string::npos;

@@ -80,7 +80,7 @@ float displayed_wavelength(const Cardomex& c, float kept) {
     k = c.selected_pattern;
   } else {
     for (int p : drawing_order(c))
-      if (c.pat[static_cast<std::size_t>(p - 1)].trace) {
+      if (c.pat[static_cast<std::size_t>(p - 1)].trace_pattern) {
         k = p;
         break;
       }
@@ -153,7 +153,7 @@ bool write_marbix_file(Cardomex& c) {
   const Marbix_Parameters& m = marbix_parameters();
   const Pattern& p = current(c);
   const std::string file = named_after(p, ".dic");
-  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.WAVE, clock_text(),
+  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.ZDVR_format, c.dlg.peak_detection_mode, m.WAVE, clock_text(),
                                         current_peak_list(c))))
     return false;
   input_files().marbix_file = file;

@@ -363,8 +363,8 @@ void run_ps_viewer(Cardomex& c) {
 }
 
 void run_bmp_viewer(Cardomex& c) {
-  if (!asked(c, c.bmp_file, {"Bitmap file", "*.BMP"}, "Select a Bitmap file:")) return;
-  start_viewer(c, c.programs.bmp_viewer(), " No BMP viewer defined in the Cardomex.Set file!", c.bmp_file);
+  if (!asked(c, c.bitmap_file, {"Bitmap file", "*.BMP"}, "Select a Bitmap file:")) return;
+  start_viewer(c, c.programs.bmp_viewer(), " No BMP viewer defined in the Cardomex.Set file!", c.bitmap_file);
 }
 
 void run_hgl_viewer(Cardomex& c) {
@@ -555,7 +555,7 @@ bool launcher_command(Cardomex& c, int id) {
     // written: the kind's last file is forgotten too
     case 944: c.chosen_file.clear(); run_viewer(c, "PDF"); return true;
     case 945: c.chosen_file.clear(), c.postscript_file.clear(); run_viewer(c, "POSTSCRIPT"); return true;
-    case 946: c.chosen_file.clear(), c.bmp_file.clear(); run_viewer(c, "BITMAP"); return true;
+    case 946: c.chosen_file.clear(), c.bitmap_file.clear(); run_viewer(c, "BITMAP"); return true;
     case 947: c.chosen_file.clear(), c.hgl_file.clear(); run_viewer(c, "HGL"); return true;
     case 948: c.chosen_file.clear(); run_viewer(c, "CIF"); return true;
     default: return false;

@@ -349,7 +349,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   if (p.wavelength < 0.000001f) p.wavelength = 1.5406f;
   v.wave = p.wavelength;
   v.data_file = data_file_name(p);
-  v.instrument = p.zdvr_format;
+  v.instrument = p.ZDVR_format;
   v.doublet = c.dlg.peak_detection_mode;
   f.treor_file = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
   if (!write_checked(c, f.treor_file, treor_text(v, peaks))) return false;

@@ -120,8 +120,8 @@ void uxd_header_items(Cardomex& c, const Uxd_Head& head) {
   if (head.sample_given) c.title = head.sample;
   if (head.date_given) measure_date() = head.date;
   if (head.wl1_given) c.default_wavelength = head.wl1;
-  if (head.wl2_given) c.default_wavelength2 = head.wl2;
-  if (head.ratio_given) c.wavelength_ratio = head.ratio;
+  if (head.wl2_given) c.second_wavelength = head.wl2;
+  if (head.ratio_given) c.lambda_ratio = head.ratio;
   // Phi and omega scans: their own axis, the legend from the file.
   if (head.drive == "PHI" || head.drive == "OMEGA") {
     const bool phi = head.drive == "PHI";

@@ -224,7 +224,7 @@ void read_single(Cardomex& c, const char* word) {
   if (std::string(word) == "RIGAKU" && ext == ".txt" && sampled) c.title = sample;
   if (asc && titled) c.title = asc_title;
   if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
-  if (d.wavelengths[1] > 1e-6f && asc) c.default_wavelength2 = d.wavelengths[1];
+  if (d.wavelengths[1] > 1e-6f && asc) c.second_wavelength = d.wavelengths[1];
   c.data_read_ok = true;
 }
 
@@ -264,7 +264,7 @@ void read_banks(Cardomex& c) {
     p = Pattern{};
     keep_points(c, p, banks[b], false);
     p.raw_sigma = true;
-    p.zdvr_format = 14;
+    p.ZDVR_format = 14;
     p.file = {c.current_format, trim(c.current_file), "", {}};
   }
   c.nb_patterns = c.nb_selected_patterns = last;
@@ -334,7 +334,7 @@ void read_scans(Cardomex& c) {
       xrdml_lambda1 = panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
       if (xrdml_lambda1 > 1e-6f) p.wavelength = xrdml_lambda1;
     }
-    p.zdvr_format = c.current_format == 56 ? 9 : 13;
+    p.ZDVR_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
     p.step_size = scans[k].step;
     p.temperature = scans[k].t_sample;
@@ -590,7 +590,7 @@ void store_counters(Cardomex& c, std::vector<float> x0, std::vector<std::vector<
   }
   c.nb_patterns = c.nb_selected_patterns = m;
   c.selected_pattern = 1;
-  c.show_file_names = false;  // a counter a pattern: no block of file names
+  c.write_file_names = false;  // a counter a pattern: no block of file names
   if (found > c.max_points) increase_maxpoints(c, found);  // one notice for every counter
   c.data_read_ok = true;
 }
@@ -713,7 +713,7 @@ void read_seven_counter_banks(Cardomex& c) {
   }
   c.nb_patterns = c.nb_selected_patterns = 70;
   c.selected_pattern = 1;
-  c.show_file_names = false;
+  c.write_file_names = false;
   // records beyond Max_Points: one notice for the 70 patterns
   const bool more = std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(std::min(k, lines.size())), lines.end(),
                                 [](const std::string& l) { return !trim(l).empty(); });

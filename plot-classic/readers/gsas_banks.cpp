@@ -311,7 +311,7 @@ void read_gsas(Cardomex& c) {
     }
     store(p, std::move(x), std::move(y), std::move(s));
     p.sigma = p.raw_sigma = true;
-    p.zdvr_format = 12;
+    p.ZDVR_format = 12;
     p.wavelength = c.default_wavelength;
     p.file = {c.current_format, path, "", {}};
     const int num = banks[b].number;

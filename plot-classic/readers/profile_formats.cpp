@@ -769,7 +769,7 @@ void read_other_profile(Cardomex& c) {
     fail(c, L, "! The file holds no profile point !");
     return;
   }
-  c.crystal_prf = form == 3;
+  c.crystal_prf_plot = form == 3;
   c.gr_prf = form == 2;  // before the rows are placed
   store_profile(c, P);
   c.code.clear();

@@ -141,10 +141,10 @@ void get_header_info(Cardomex& c, const std::string& line) {
   if (columns == 1 && !v.empty()) c.default_wavelength = v[0];
   if (columns == 3 && !v.empty()) {  // a value that does not read leaves its target
     c.default_wavelength = v[0];
-    if (v.size() > 1) c.default_wavelength2 = v[1];
-    if (v.size() > 2) c.wavelength_ratio = v[2];
+    if (v.size() > 1) c.second_wavelength = v[1];
+    if (v.size() > 2) c.lambda_ratio = v[2];
   }
-  if (c.default_wavelength < 1.0e-6f) c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.544390f, c.wavelength_ratio = 0.5f;
+  if (c.default_wavelength < 1.0e-6f) c.default_wavelength = 1.540598f, c.second_wavelength = 1.544390f, c.lambda_ratio = 0.5f;
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ void read_with_library(Cardomex& c, const char* word) {
     if (read_instrm5(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];
     p.sigma = true;
-    p.zdvr_format = library_zdvr[6];
+    p.ZDVR_format = library_zdvr[6];
     c.data_read_ok = true;
     return;
   }
@@ -237,7 +237,7 @@ void read_with_library(Cardomex& c, const char* word) {
     if (read_instrm6(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];
     p.raw_sigma = p.sigma = true;
-    p.zdvr_format = library_zdvr[7];
+    p.ZDVR_format = library_zdvr[7];
     c.data_read_ok = true;
     return;
   }
@@ -245,7 +245,7 @@ void read_with_library(Cardomex& c, const char* word) {
     if (read_instrm3(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];
     p.raw_sigma = p.sigma = true;
-    p.zdvr_format = library_zdvr[4];
+    p.ZDVR_format = library_zdvr[4];
     c.data_read_ok = true;
     return;
   }
@@ -253,7 +253,7 @@ void read_with_library(Cardomex& c, const char* word) {
     if (read_counts_and_sigmas(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];
     p.raw_sigma = p.sigma = true;
-    p.zdvr_format = library_zdvr[8];
+    p.ZDVR_format = library_zdvr[8];
     c.data_read_ok = true;
     return;
   }
@@ -268,7 +268,7 @@ void read_with_library(Cardomex& c, const char* word) {
   const auto short_grid_read = [&c]() {
     Pattern& p = c.pat[c.nb_patterns - 1];
     if (!instrument_rules(c)) return;
-    p.zdvr_format = library_zdvr[c.current_format];
+    p.ZDVR_format = library_zdvr[c.current_format];
     p.sigma = true;
     c.data_read_ok = true;
   };
@@ -420,7 +420,7 @@ void read_with_library(Cardomex& c, const char* word) {
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   // the grid formats decide by their first x (grid_tof), not by their last
   if (!grid_format(c.current_format) && u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
-  p.zdvr_format = library_zdvr[c.current_format];
+  p.ZDVR_format = library_zdvr[c.current_format];
   p.sigma = true;
   c.data_read_ok = true;
 }
@@ -683,7 +683,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
       (void)keep;
       store(q, x, ys[j], std::vector<float>(x.size(), 1.0f));
       q.sigma = false;
-      q.trace = true;
+      q.trace_pattern = true;
     }
     c.data_read_ok = true;
     return;
@@ -695,7 +695,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     c.data_read_ok = true;
     return;
   }
-  if (items == 2 || (items == 3 && c.current_format != 16)) p.zdvr_format = 10;
+  if (items == 2 || (items == 3 && c.current_format != 16)) p.ZDVR_format = 10;
   if (items == 3 && c.current_format != 16) p.raw_sigma = true;
   c.data_read_ok = true;
   check_tof(c);
@@ -912,7 +912,7 @@ void position_y3y4(Cardomex& c) {
   Pattern& r = c.pat[3];
   // no marks below a background, a single-crystal plot or a plot without
   // reflections; the main program's rows are the file's own
-  if (c.background_pattern4 || c.crystal_prf || c.nb_patterns < 4) return;
+  if (c.background_pattern4 || c.crystal_prf_plot || c.nb_patterns < 4) return;
   if (c.prf_main_program && c.prf_mark_heights) return;
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
@@ -1014,7 +1014,7 @@ void lecture_rietveld_file(Cardomex& c) {
   // the arrays hold three patterns only.  A list of files keeps its own count.
   if (!c.file_list_mode && platform::file_exists(trim(c.current_file))) c.room_for_results = 1 != c.max_patterns - 2;
   // what describes the plot held, back again when the file does not read
-  const bool crystal = c.crystal_prf, distance = c.gr_prf, cif_plot = c.cif_profile_plot;
+  const bool crystal = c.crystal_prf_plot, distance = c.gr_prf, cif_plot = c.cif_profile_plot;
   const bool f2 = c.plot_F2_F2, stl = c.plot_I_stl, ratio = c.plot_flipping_ratio;
   const bool numbered = c.prf_series_numbered;
   const int index = c.prf_series_index, last = c.prf_series_last, blocks = c.cif_block_index;
@@ -1026,7 +1026,7 @@ void lecture_rietveld_file(Cardomex& c) {
   if (!c.data_read_ok && c.current_format != 101)
     c.prf_cell = cell, c.prf_space_group = group, c.prf_file_name = prf_file;
   if (!c.data_read_ok) {
-    c.crystal_prf = crystal, c.gr_prf = distance, c.cif_profile_plot = cif_plot;
+    c.crystal_prf_plot = crystal, c.gr_prf = distance, c.cif_profile_plot = cif_plot;
     c.plot_F2_F2 = f2, c.plot_I_stl = stl, c.plot_flipping_ratio = ratio;
     c.prf_series_numbered = numbered;
     c.prf_series_index = index, c.prf_series_last = last, c.cif_block_index = blocks;
@@ -1067,7 +1067,7 @@ void read_rietveld_file(Cardomex& c) {
   c.prf_cell.clear(), c.prf_space_group.clear();
   if (c.current_format == 101) prf_cell_and_space_group(c);
   c.header_features_read = false;
-  c.crystal_prf = c.gr_prf = false;
+  c.crystal_prf_plot = c.gr_prf = false;
   c.vecteur_k.clear();
   if (c.cif_profile_plot) c.prf_series_numbered = false;  // the blocks of the CIF read before
   c.cif_profile_plot = false;
@@ -1209,7 +1209,7 @@ void read_main_prf(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
-  c.background_pattern4 = c.crystal_prf = false;
+  c.background_pattern4 = c.crystal_prf_plot = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_energy = d.scat_var == "Energy";
   c.x_is_2theta = !c.x_is_tof && !c.x_is_energy && d.scat_var != "none";  // "none": a space code of no kind
@@ -1298,13 +1298,13 @@ void lecture_fichier_xyy(Cardomex& c) {
   std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
   for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
   const bool sigmas = std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end();
-  if (sigmas) c.error_bars = true;
+  if (sigmas) c.error_bars_on = true;
   // the program set up afresh for the file: its name and format, the folder,
   // the start-up flag, the error-bar choice and the selector's name kept
   {
     const std::string file = c.current_file, folder = c.working_directory, chosen = c.xyy_file_name;
     const int format = c.current_format;
-    const bool command_line = c.command_line_plot, bars = c.error_bars;
+    const bool command_line = c.command_line_plot, bars = c.error_bars_on;
     reinitialisation(c);
     // the tables of a multi-column file: 1000 patterns of 1000 points (more
     // when the file holds more), never below the settings' capacities, which
@@ -1314,7 +1314,7 @@ void lecture_fichier_xyy(Cardomex& c) {
     read_cardomex_set(c, false);
     definition_couleurs(c);
     c.current_file = file, c.current_format = format, c.working_directory = folder;
-    c.command_line_plot = command_line, c.error_bars = bars;
+    c.command_line_plot = command_line, c.error_bars_on = bars;
     c.xyy_file_name = chosen;  // where the next selector starts
     // the folder of the file becomes the working directory
     if (const std::string own = platform::split_path(file).folder; !own.empty()) c.working_directory = own;

@@ -128,7 +128,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     q = Pattern{};
     keep_points(q, std::move(x), std::move(y));
     q.counting_time = head[2];
-    q.zdvr_format = 13;  // the main program's number of the format
+    q.ZDVR_format = 13;  // the main program's number of the format
     q.wavelength = c.default_wavelength;
     q.file = {c.current_format, trim(c.current_file), "", {}};
     get_name_directory(q.file.file_name, q.file.short_name, c.working_directory);
@@ -288,8 +288,8 @@ float panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float r
     lambda1 = held[0], lambda2 = held[1], ratio = held[2];
   }
   if (lambda1 > 1e-6f) c.default_wavelength = lambda1;
-  if (lambda2 > 1e-6f) c.default_wavelength2 = lambda2;
-  if (ratio > 1e-6f) c.wavelength_ratio = ratio;
+  if (lambda2 > 1e-6f) c.second_wavelength = lambda2;
+  if (ratio > 1e-6f) c.lambda_ratio = ratio;
   // One line only: a UDF file measured with a monochromator, an XRDML file
   // whose intended wavelength is K-Alpha 1.
   std::ifstream in(trim(c.current_file), std::ios::binary);
@@ -306,7 +306,7 @@ float panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float r
     if (ext == ".udf" && l.rfind("RawScan", 0) == 0) break;
   }
   const bool single = (ext == ".udf" && c.udf_monochromator) || (xrdml && c.xrdml_single_wavelength);
-  if (single) c.default_wavelength2 = c.default_wavelength, c.wavelength_ratio = 1.0f;
+  if (single) c.second_wavelength = c.default_wavelength, c.lambda_ratio = 1.0f;
   return xrdml ? lambda1 : 0.0f;
 }
 

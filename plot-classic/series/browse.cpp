@@ -84,7 +84,7 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
 void list_curve_shown(Cardomex& c) {
   c.rietveld_plot = false;  // a list's curve is no profile
   c.nb_selected_patterns = c.selected_pattern = c.nb_patterns;
-  for (int k = 1; k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].trace = true;
+  for (int k = 1; k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].trace_pattern = true;
 }
 
 void show(Cardomex& c) {
@@ -129,8 +129,8 @@ bool dialog_box_select_files_seq(Cardomex& c, int b, int n, const std::string& s
   int traced = 0;
   for (int i = 0; i < n; ++i) {
     Pattern& q = c.pat[b + i];
-    q.trace = d[static_cast<std::size_t>(i)].options.state == 1;
-    if (!q.trace) continue;
+    q.trace_pattern = d[static_cast<std::size_t>(i)].options.state == 1;
+    if (!q.trace_pattern) continue;
     if (c.nb_selected_patterns + traced++ == 0) {
       c.selected_pattern = b + i + 1;
       c.y_legend = trim(q.file.file_name);
@@ -245,7 +245,7 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
     c.x_legend = "File order";
   }
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
-  c.error_bars = q.sigma;
+  c.error_bars_on = q.sigma;
   // The title of a first curve: its label, a vector number shown as "\ k#"
   // (the kit's k with the number after it); no title over several curves.
   const std::string& label = q.file.file_name;
@@ -377,7 +377,7 @@ void lecture_seq_file(Cardomex& c) {
   for (int i = 0; i < n; ++i) {
     Pattern& q = curves[static_cast<std::size_t>(i)];
     q.npts = static_cast<int>(q.x.size());
-    q.trace = false;
+    q.trace_pattern = false;
     q.sigma = i != 1 && i != 2;
     q.file.format_number = -10;
     q.file.short_name = q.file.file_name;  // the name the selection dialogs and the plot show
@@ -388,7 +388,7 @@ void lecture_seq_file(Cardomex& c) {
     st.style = 0;
     set_program_style(c, b + i + 1, st);
   }
-  c.error_bars = true;
+  c.error_bars_on = true;
   check_menu_item(213, true);
   if (b == 0) c.current_file = s.seq_file;  // a first table is the file in memory; one added to it leaves that
   if (!dialog_box_select_files_seq(c, b, n, platform::file_name_part(s.seq_file))) {
@@ -576,7 +576,7 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
   q.file.file_name = q.file.short_name = name;
   q.file.format_number = -10;
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
-  c.error_bars = q.sigma;
+  c.error_bars_on = q.sigma;
   c.title = c.nb_patterns > 1 ? std::string() : title;  // no title over several curves
   c.y_legend = y_legend;
   list_curve_shown(c);

@@ -49,13 +49,13 @@ struct Pattern {
   int npts = 0;
   bool sigma = false;
   bool raw_sigma = false;
-  bool trace = true;
+  bool trace_pattern = true;
   float wavelength = 0.0f;
   float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
   float step_size = 0.0f;      // the step the file gives (multi-scan files), 0 when none
   float temperature = 0.0f;    // of a scan, when the file gives it
   std::string diffractometer;  // the instrument the file names (64 characters)
-  int zdvr_format = -99;  // -99 until a reader names it
+  int ZDVR_format = -99;  // -99 until a reader names it
   std::vector<int> phase;  // reflection pattern: phase of each mark
   std::vector<int> kvec;   // its propagation-vector index (0 none), where the file gives one
   std::vector<int> wave;   // its wavelength index (2: second line of a doublet), where the file gives one
@@ -123,7 +123,7 @@ struct Cardomex {
   bool command_line_plot = false, command_file_mode = false;
   bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;
   int x_space = 1;
-  float default_wavelength = 1.540598f, default_wavelength2 = 1.54439f, wavelength_ratio = 0.5f, wavelength4 = 0.0f;
+  float default_wavelength = 1.540598f, second_wavelength = 1.54439f, lambda_ratio = 0.5f, wavelength4 = 0.0f;
   // K-alpha1 and K-alpha2 wavelengths (angstroms) of Cu, Mo, Co and Fe
   std::array<std::array<float, 2>, 4> kalpha_wavelengths = {
       {{1.540598f, 1.54439f}, {0.70926f, 0.71354f}, {1.78892f, 1.79285f}, {1.93608f, 1.94002f}}};
@@ -181,14 +181,14 @@ struct Cardomex {
   int default_pattern_format = 1, default_raw_format = 56, default_profile_format = 101;
   std::vector<Plot_Style> set_pattern;          // max_patterns
   std::array<Plot_Style, 4> set_prf_pattern{};
-  bool write_y_negative_graduations = true, write_prf_filename = true;
-  int screen_color = 0, screen_text_color = 0, plot_color = 0, frame_color = 0, excluded_color = 0;
+  bool negative_graduations = true, write_prf_filename = true;
+  int screen_color = 0, screen_text_color = 0, plot_area_color = 0, frame_color = 0, excluded_regions_color = 0;
   std::array<int, 6> text_colors{};  // main title, X legend, Y legend, X grad, Y grad, indices
   std::array<Font_Spec, 8> fonts{};
   Font_Spec symbol_font;          // the Greek letters of the standard x legends
   std::map<int, Font_Spec> fitted_title_fonts;  // the main title's font made smaller, by size
   bool x_legend_font_set = false;  // the user chose the X legend's font
-  float frame_width_setting = 0.7f;
+  float frame_fraction = 0.7f;
   int frame_line_thickness = 3;
   float shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0;
   std::vector<std::string> settings_problems;  // lines of a damaged settings file
@@ -206,12 +206,12 @@ struct Cardomex {
   float frame_left = 0.15f, frame_right = 0.85f, frame_top = 0.15f, frame_bottom = 0.85f;
   float frame_width = 0.7f, frame_height = 0.7f;
   Axis_Graduations gx, gy;
-  bool write_x_labels = true, write_y_labels = true;
-  bool y_scale_linear = true, y_scale_log = false, y_scale_sqrt = false, y_scale_q2 = false;
-  bool positive_plot_order = true;
-  bool error_bars = false;
+  bool write_x_graduations = true, write_y_graduations = true;
+  bool y_scale_linear = true, y_scale_log = false, y_scale_sqrt = false, y_scale_iq2 = false;
+  bool plot_order_positive = true;
+  bool error_bars_on = false;
   // stacked view
-  bool hidden_parts_shown = true, draw_zero_difference = false;
+  bool plot_hidden_parts = true, zero_difference_line = false;
   float shift_base_x = -1, shift_base_y = -1, shift_3d_x = 0, shift_3d_y = 0;
   float shift_3d_total_x = 0, shift_3d_total_y = 0;
   Plot_Style style_3d{255, 1, 0.0f, 1, 2};
@@ -219,8 +219,8 @@ struct Cardomex {
   // profile and micro-structure tables give way.
   bool own_styles = false;
   // Attributes the user chose: the settings' defaults no longer replace them.
-  bool user_colours = false, user_markers = false, user_styles = false, user_pen_widths = false;
-  bool show_file_names = true;
+  bool colors_changed = false, markers_changed = false, styles_changed = false, pen_widths_changed = false;
+  bool write_file_names = true;
   std::array<float, 3> x_legend_pos{0.6f, 0.92f, 0.0f}, y_legend_pos{0.07f, 0.5f, 90.0f},
       title_pos{-1.0f, 0.05f, 0.0f}, names_pos{0.7f, 0.25f, 0.0f};
   bool navigation_shown = false;
@@ -232,7 +232,7 @@ struct Cardomex {
   int only_pattern = 0;         // trace_des_points draws this pattern alone (a series being picked)
   int log_window = 0;
   int info_window = 0, names_window = 0;
-  bool names_in_window = false;
+  bool file_names_window = false;
   bool powder_toolbar_on = true;
   int navigation_toggle = 1, hkl_pair_toggle = 0, prf_pair_toggle = 0, dist_pair_toggle = 0;
   bool hkl_plotted = false;  // the reflection buttons were switched on for the plot: each redraw shows them
@@ -257,7 +257,7 @@ struct Cardomex {
   } zandrovi_run;
   // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice
   bool pcr_history = false, follow_kvzq_folder = false, copy_new_to_pcr_box = true;
-  std::string bmp_file;  // the last bitmap written
+  std::string bitmap_file;  // the last bitmap written
   // ---- files handed to the viewers: the last PostScript and HP-GL files,
   // the file last chosen for a viewer, the control file last run
   std::string postscript_file, hgl_file, chosen_file, pcr_file;
@@ -307,7 +307,7 @@ struct Cardomex {
   // ---- Rietveld plot options and micro-structure plots (shell/rietveld_options.cpp)
   bool colored_tics = false;     // reflection marks outlined in the colour of their phase
   bool no_equi_f2_line = true;   // no y = x line on an F2calc = F2obs plot
-  bool crystal_prf = false;      // a single-crystal profile file is plotted
+  bool crystal_prf_plot = false;      // a single-crystal profile file is plotted
   bool microstructure_plot = false;  // a micro-structure plot is shown (its kind: dlg.whp_plot, ass_plot)
   std::string prf_template_file;  // the last PRF template saved or applied
   std::string template_y_scale;   // the scale word of the template being applied
@@ -395,7 +395,7 @@ struct Cardomex {
   // styles in use.
   std::vector<Plot_Style> set_mic_pattern, mic_style;
   bool resolution_given = false, determine_intrinsic_profile = false;
-  std::array<std::array<std::string, 2>, 16> data_file_extensions{};  // filter and type of formats 1-16
+  std::array<std::array<std::string, 2>, 16> cardomex_data_file{};  // filter and type of formats 1-16
   int single_crystal_prf_mode = 1, single_crystal_mic_mode = 1;
   // ---- the GSAS reader (readers/gsas_banks.h): x unit of constant binning
   // for the run, 0 not yet decided, 1 centidegrees, -1 time of flight; the

@@ -151,7 +151,7 @@ bool do_bitmap(Run& r) {
   }
   dessin(c);
   if (!create_bmp_file(c, true)) return false;
-  if (c.log_window_on) write_log_file(c, "  " + c.bmp_file);
+  if (c.log_window_on) write_log_file(c, "  " + c.bitmap_file);
   return true;
 }
 

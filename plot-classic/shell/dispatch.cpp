@@ -126,7 +126,7 @@ void y_scale(Cardomex& c, int id) {
     case 303: if (!c.y_scale_log) log_line(c, "> Change Y scale to log(Y)"), log_y_scale(c, "plot"); break;
     case 304: if (!c.y_scale_sqrt) log_line(c, "> Change Y scale to SQRT(Y)"), sqrt_y_scale(c, "plot"); break;
     default:
-      if (c.y_scale_q2) break;
+      if (c.y_scale_iq2) break;
       log_line(c, "> Change Y scale to Y(Q).Q2");
       if (c.x_space == 2) y_q2_scale(c, "plot");
       break;
@@ -165,7 +165,7 @@ void x_space_change(Cardomex& c, int id) {
 }
 
 void frame_step(Cardomex& c, float delta) {
-  c.frame_width_setting = std::clamp(c.frame_width_setting + delta, 0.2f, 0.8f);
+  c.frame_fraction = std::clamp(c.frame_fraction + delta, 0.2f, 0.8f);
   if (c.nb_selected_patterns == 0) return warning_no_file(c);
   dessin(c);
 }
@@ -180,7 +180,7 @@ void background_colour(Cardomex& c, int id) {
                                    {"> Change color of plot frame:", "Select color for the plot frame:"}};
   const Choice& ch = choices[id - 312];
   log_line(c, ch.log);
-  int* target = id == 312 ? &c.screen_color : id == 313 ? &c.screen_text_color : id == 314 ? &c.plot_color : &c.frame_color;
+  int* target = id == 312 ? &c.screen_color : id == 313 ? &c.screen_text_color : id == 314 ? &c.plot_area_color : &c.frame_color;
   const long chosen = rwkit::choose_colour(*target, ch.title);
   if (chosen < 0) return;
   *target = static_cast<int>(chosen);
@@ -275,9 +275,9 @@ void plot_range(Cardomex& c, int id) {
 }
 
 void error_bars(Cardomex& c) {
-  c.error_bars = !c.error_bars;
-  log_line(c, c.error_bars ? "> Plot error barrs" : "> Don't plot error barrs");
-  check_menu_item(213, c.error_bars);
+  c.error_bars_on = !c.error_bars_on;
+  log_line(c, c.error_bars_on ? "> Plot error barrs" : "> Don't plot error barrs");
+  check_menu_item(213, c.error_bars_on);
   dessin(c);
 }
 
@@ -328,7 +328,7 @@ void display_file_infos(Cardomex& c) {
     // the extents the plot takes of the pattern: a plotted pattern's points
     // in the excluded regions left out while the regions are not plotted
     float xl = 1.0e9f, xh = -1.0e9f, yl = 1.0e9f, yh = -1.0e9f;
-    const bool skip = p.trace && !p.fit_result && excluded_regions_skipped(c);
+    const bool skip = p.trace_pattern && !p.fit_result && excluded_regions_skipped(c);
     for (int i = 0; i < p.npts; ++i) {
       if (skip && test_zone_exclue(c, p.x[i])) continue;
       xl = std::min(xl, p.x[i]), xh = std::max(xh, p.x[i]), yl = std::min(yl, p.y[i]), yh = std::max(yh, p.y[i]);
@@ -351,7 +351,7 @@ void display_file_infos(Cardomex& c) {
 void write_filenames_in_a_window(Cardomex& c) {
   if (c.names_window && rwkit::window_exists(c.names_window)) rwkit::destroy_window(c.names_window);
   c.names_window = 0;
-  if (!c.names_in_window) return;
+  if (!c.file_names_window) return;
   c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, rwkit::load_icon("cardomex_icon"),
                                         rwkit::select_font("courier", 8));
   rwkit::write_scroll_line(c.names_window, "", 0);
@@ -365,9 +365,9 @@ void write_filenames_in_a_window(Cardomex& c) {
 }
 
 void filenames_window(Cardomex& c) {
-  c.names_in_window = !c.names_in_window;
-  log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
-  check_menu_item(804, c.names_in_window);
+  c.file_names_window = !c.file_names_window;
+  log_line(c, c.file_names_window ? "> Write files names in a window" : "> Don't write files names in a window");
+  check_menu_item(804, c.file_names_window);
   write_filenames_in_a_window(c);
 }
 
@@ -627,16 +627,16 @@ int rw_control(Cardomex& c, int id) {
       case 116: log_line(c, "> Display infos about the data files:"); display_file_infos(c); break;
       case 207: plot_3d(c, "-"); break;
       case 208: plot_3d(c, "+"); break;
-      case 209: toggle(c, c.hidden_parts_shown, "> Plot hidden parts", "> Don't plot hidden parts"); break;
-      case 211: toggle(c, c.positive_plot_order, "> Change plot order: => positive order ", "> Change plot order: => negative order "); break;
-      case 702: log_line(c, "> Plot an horizontal line as Yobs-Ycalc = 0"); toggle(c, c.draw_zero_difference, nullptr, nullptr); break;
+      case 209: toggle(c, c.plot_hidden_parts, "> Plot hidden parts", "> Don't plot hidden parts"); break;
+      case 211: toggle(c, c.plot_order_positive, "> Change plot order: => positive order ", "> Change plot order: => negative order "); break;
+      case 702: log_line(c, "> Plot an horizontal line as Yobs-Ycalc = 0"); toggle(c, c.zero_difference_line, nullptr, nullptr); break;
       case 804: filenames_window(c); break;
       case 803:
-        toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen");
-        check_menu_item(803, c.show_file_names);
-        c.write_prf_filename = c.show_file_names;  // the copy the settings file saves
+        toggle(c, c.write_file_names, "> Write files names on screen", "> Don't write files names on screen");
+        check_menu_item(803, c.write_file_names);
+        c.write_prf_filename = c.write_file_names;  // the copy the settings file saves
         break;
-      case 807: toggle(c, c.write_y_negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
+      case 807: toggle(c, c.negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
       case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
       case 901: open_dos_window(c); break;
@@ -672,7 +672,7 @@ int rw_control(Cardomex& c, int id) {
   if (calc_command(c, id)) return 1;
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
-  if (id == 612) c.error_bars = false;  // the fit is drawn without error bars
+  if (id == 612) c.error_bars_on = false;  // the fit is drawn without error bars
   if (id == 612 && c.help_windows_on) {  // the fitting chapters of the guide beside the fit
     cardomex_ins_text(c, "6.9 Profile fitting", "6.10 Reload", 19, 11);
     if (c.main_window) rwkit::bring_to_front(c.main_window);

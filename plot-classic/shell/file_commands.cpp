@@ -95,7 +95,7 @@ void open_pattern_file(Cardomex& c) {
   log_line(c, "> Open a data file:");
   // a microstructure plot, a single-crystal profile or single-crystal scans
   // take no pattern file beside them
-  if (c.microstructure_plot || c.crystal_prf || scan_data(c)) reinitialisation(c);
+  if (c.microstructure_plot || c.crystal_prf_plot || scan_data(c)) reinitialisation(c);
   if (max_patterns_reached(c)) return;
   c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;
   File_Filter filter;
@@ -128,7 +128,7 @@ void open_pattern_file(Cardomex& c) {
   // there too and come back after.
   const int space = c.x_space;
   if (in_derived_space(c)) transf_x_space(c, space_word[space], "2theta");
-  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
+  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_iq2;
   if (!c.y_scale_linear) linear_y_scale(c, "no_plot");
   c.current_format = format;
   if (c.log_window_on) {
@@ -158,7 +158,7 @@ void open_raw_data_file(Cardomex& c) {
   log_line(c, "> Open a raw data file:");
   // A profile or microstructure plot, a single-crystal profile, a series of
   // scans or an XRDML file takes no raw data file beside it.
-  if (c.microstructure_plot || c.crystal_prf || c.rietveld_plot || scan_series(c)) reinitialisation(c);
+  if (c.microstructure_plot || c.crystal_prf_plot || c.rietveld_plot || scan_series(c)) reinitialisation(c);
   if (xrdml_held(c)) reinitialisation(c);
   if (max_patterns_reached(c)) return;
   c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;
@@ -178,7 +178,7 @@ void open_raw_data_file(Cardomex& c) {
     return;
   // The file is read in linear counts and 2theta; the held patterns go
   // there too (the scale first: Y(Q).Q2 is undone in Q) and come back after.
-  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
+  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_iq2;
   if (!c.y_scale_linear) linear_y_scale(c, "no_plot");
   const int space = c.x_space;
   if (in_derived_space(c)) transf_x_space(c, space_word[space], "2theta");
@@ -369,7 +369,7 @@ void reload_data_file(Cardomex& c) {
     c.active_file_name = name, c.active_file_format = format;
   }
   if (trim(c.active_file_name).empty()) return warning_no_file(c);
-  const float w1 = c.default_wavelength, w2 = c.default_wavelength2, ratio = c.wavelength_ratio;
+  const float w1 = c.default_wavelength, w2 = c.second_wavelength, ratio = c.lambda_ratio;
   const bool numbered = c.nb_patterns > 0 && c.pat[0].file.format_number == 14;
   const bool scans = scan_data(c);
   const int selected = c.selected_pattern;
@@ -390,7 +390,7 @@ void reload_data_file(Cardomex& c) {
   c.current_file = trim(c.active_file_name);
   c.pattern_file_name = c.current_file;  // Open pattern file starts on it
   c.selected_short_name = c.active_short_name;
-  c.default_wavelength = w1, c.default_wavelength2 = w2, c.wavelength_ratio = ratio;
+  c.default_wavelength = w1, c.second_wavelength = w2, c.lambda_ratio = ratio;
   // Data banks and scans keep no excluded region; the others keep theirs.
   c.dlg.nb_excluded_regions = numbered || scans ? 0 : nb_excluded;
   c.dlg.excluded_regions_on = numbered || scans ? false : excluded_on;
@@ -495,8 +495,8 @@ void step_cif_series(Cardomex& c, int id, int next) {
   c.prf_series_index = next;
   if (!read_cif_block(c, next)) return;  // named; the next button goes on past it
   // The block comes in linear counts.
-  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
-  c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
+  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_iq2;
+  c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_iq2 = false;
   if (was_log) log_y_scale(c, "no_plot");
   if (was_sqrt) sqrt_y_scale(c, "no_plot");
   if (was_q2) y_q2_scale(c, "no_plot");
@@ -707,7 +707,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
         "! SAMPLE:            " + trim(c.title),
         "! DIFFRACTOMETER:    ",
         fortran_io::format("(A,3(2X,F10.5))", {Value{std::string("! WAVE (A):          ")}, Value{w},
-                                               Value{c.default_wavelength2}, Value{c.wavelength_ratio}})};
+                                               Value{c.second_wavelength}, Value{c.lambda_ratio}})};
     if (p.temperature > 0.01f)
       h.push_back(fortran_io::format("(A,F7.2)", {Value{std::string("! TEMPERATURE        ")}, Value{p.temperature}}));
     h.push_back(fortran_io::format("(A,I6)", {Value{std::string("! NUMBER OF DATA:    ")}, Value{static_cast<long long>(p.npts)}}));
@@ -740,7 +740,7 @@ void get_num_file_on_screen_features(Cardomex& c) {
   if (s < 1 || s > c.nb_patterns) return;
   if (c.scan_series_read) {
     c.nb_selected_patterns = 1;
-    for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].trace = k == s;
+    for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].trace_pattern = k == s;
     if (s - 1 < static_cast<int>(c.style.size())) {
       Plot_Style st = c.style[static_cast<std::size_t>(s - 1)];
       st.colour = 255;
@@ -895,7 +895,7 @@ void yelbrick_file_features(Cardomex& c) {
   c.nb_selected_patterns = c.selected_pattern;
   Pattern& p = c.pat[0];
   p = c.saved_first;
-  p.trace = true;
+  p.trace_pattern = true;
   c.data_read_ok = true;
   p.file.file_name = c.active_file_name;
   get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);

@@ -56,7 +56,7 @@ void modification_menus(Cardomex& c) {
   const bool other_prf = format == 102, rietan = format == 103;
   // a single-crystal profile file drawn as curves (against sin(theta)/lambda or
   // the reflection number) rather than as F2obs against F2calc
-  const bool crystal = c.crystal_prf, crystal_as_pattern = !c.plot_F2_F2;
+  const bool crystal = c.crystal_prf_plot, crystal_as_pattern = !c.plot_F2_F2;
   const bool multi_detector = c.multi_detector_data;
   // a peak or background list on display: from a search or picked with the mouse
   const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
@@ -82,7 +82,7 @@ void modification_menus(Cardomex& c) {
   on({205});                                                                // 9
   set(213, !(prf_main || multi_detector));                                  // 10
   set(216, !prf_main);                                                      // 11
-  check_menu_item(213, c.error_bars);  // the mark follows the error bars drawn
+  check_menu_item(213, c.error_bars_on);  // the mark follows the error bars drawn
   range(302, 311, true), on({316});                                         // 12
   if (!c.microstructure_plot) {                                             // 13
     range(401, 409, true), range(411, 416, true);
@@ -141,8 +141,8 @@ void modification_menus(Cardomex& c) {
   set(801, c.microstructure_plot || c.rietveld_plot || peaks || xrf || c.reflections_file_read);  // 20
   set(802, own_x && c.x_is_2theta && (c.rietveld_plot || xrf || peaks));              // 21
   on({803, 804});                                                                      // 22
-  check_menu_item(803, c.show_file_names);
-  check_menu_item(804, c.names_in_window);
+  check_menu_item(803, c.write_file_names);
+  check_menu_item(804, c.file_names_window);
   on({805, 806, 807}), range(808, 819, true), on({821});  // 23
   const auto& d = c.dlg;
   if (d.write_indices || d.write_positions || d.write_dhkl || d.reflexion_comments) on({820});  // 24

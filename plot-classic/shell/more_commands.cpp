@@ -34,9 +34,9 @@ bool shell_command(Cardomex& c, int id) {
   switch (id) {
     case 217: {
       log_line(c, "> Select color for the excluded regions:");
-      const long chosen = rwkit::choose_colour(c.excluded_color, "Select color for excluded regions:");
+      const long chosen = rwkit::choose_colour(c.excluded_regions_color, "Select color for excluded regions:");
       if (chosen < 0) return true;
-      c.excluded_color = static_cast<int>(chosen);
+      c.excluded_regions_color = static_cast<int>(chosen);
       if (c.main_window) rwkit::update_window(c.main_window);  // with its current brush
       if (c.nb_patterns > 0) dessin(c);
       return true;

@@ -61,7 +61,7 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
   else
     text = " number  2Theta(deg.)        intensity";
   text += "\n" + std::string(110, '-') + "\n";
-  if (c.crystal_prf) refusal = "! Option not available with single crystal data !";
+  if (c.crystal_prf_plot) refusal = "! Option not available with single crystal data !";
   else if (format == 103) refusal = "! Option not available with Rietan2000 data !";
   else if (format == 102) refusal = "! Option not available with Jana2000/Jana2006 data !";
   if (!refusal.empty()) return text;

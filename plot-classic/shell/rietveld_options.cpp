@@ -223,8 +223,8 @@ void rietveld_options_menus(Cardomex& c) {
   rwkit::change_menu_item_enable(509, kind == 1 && one);
   rwkit::change_menu_item_enable(510, kind == 1);
   rwkit::change_menu_item_enable(511, kind == 2 && one);
-  rwkit::change_menu_item_enable(707, data && c.crystal_prf);
-  for (int id : {708, 709}) rwkit::change_menu_item_enable(id, data && (c.rietveld_plot || c.crystal_prf));
+  rwkit::change_menu_item_enable(707, data && c.crystal_prf_plot);
+  for (int id : {708, 709}) rwkit::change_menu_item_enable(id, data && (c.rietveld_plot || c.crystal_prf_plot));
 }
 
 bool rietveld_options_command(Cardomex& c, int id) {

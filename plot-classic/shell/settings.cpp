@@ -251,7 +251,7 @@ void read_pattern_styles(Reader& r) {
 void read_prf_styles(Reader& r) {
   Cardomex& c = r.c;
   c.set_prf_pattern = default_prf_styles();
-  c.write_y_negative_graduations = c.write_prf_filename = true;
+  c.negative_graduations = c.write_prf_filename = true;
   c.colored_tics = c.exclude_cell_from_title = false;
   // No positions nor d-spacings written beside the reflection marks.
   std::fill(c.dlg.display_position.begin(), c.dlg.display_position.end(), 0);
@@ -275,7 +275,7 @@ void read_prf_styles(Reader& r) {
   for (int k = flags; k < flags + 4 && has_line(r.f, k) && !trim(r.f.lines[k]).empty(); ++k) {
     const std::string s = l_case(trim(r.f.lines[k]));
     const char last = s.back();
-    if (s.find("write_y_negative_graduations=") != std::string::npos) c.write_y_negative_graduations = last != '0';
+    if (s.find("write_y_negative_graduations=") != std::string::npos) c.negative_graduations = last != '0';
     else if (s.find("write_prf_filename=") != std::string::npos) c.write_prf_filename = last != '0';
     else if (s.find("exclude_cell_from_title") != std::string::npos)
       c.exclude_cell_from_title = last == 'y' || last == '1';
@@ -285,12 +285,12 @@ void read_prf_styles(Reader& r) {
 
 void read_frame_and_graduations(Reader& r) {
   Cardomex& c = r.c;
-  c.frame_width_setting = 0.7f;
+  c.frame_fraction = 0.7f;
   int k = find_section(r.f, "FRAME WIDTH [0.2-0.8]");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
     if (first_reals(free_form_text(r.f, k, 1), v, 1) && v[0] >= 0.2f && v[0] <= 0.8f)
-      c.frame_width_setting = v[0];
+      c.frame_fraction = v[0];
     else
       r.problem(k, "FRAME WIDTH", "a width from 0.2 to 0.8 expected");
   }
@@ -366,7 +366,7 @@ void read_frame_and_graduations(Reader& r) {
 
 void read_wavelengths(Reader& r) {
   Cardomex& c = r.c;
-  c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f, c.wavelength_ratio = 0.5f, c.wavelength4 = 0;
+  c.default_wavelength = 1.540598f, c.second_wavelength = 1.54439f, c.lambda_ratio = 0.5f, c.wavelength4 = 0;
   int k = find_section(r.f, "MY X-Rays WAVELENGTHS (A)");
   if (k < 0) k = find_section(r.f, "MY WAVELENGTHS (A)");
   if (k < 0 || !has_line(r.f, k)) return;
@@ -376,10 +376,10 @@ void read_wavelengths(Reader& r) {
     return;
   }
   c.default_wavelength = v[0];
-  c.default_wavelength2 = v.size() > 1 ? v[1] : v[0];
+  c.second_wavelength = v.size() > 1 ? v[1] : v[0];
   // two values closer than the tolerance are one wavelength
-  if (v.size() == 2 && std::abs(v[1] - v[0]) < 1e-6f) c.default_wavelength2 = v[0];
-  c.wavelength_ratio = v.size() > 2 ? v[2] : (std::abs(c.default_wavelength2 - v[0]) >= 1e-6f ? 0.5f : 1.0f);
+  if (v.size() == 2 && std::abs(v[1] - v[0]) < 1e-6f) c.second_wavelength = v[0];
+  c.lambda_ratio = v.size() > 2 ? v[2] : (std::abs(c.second_wavelength - v[0]) >= 1e-6f ? 0.5f : 1.0f);
   c.wavelength4 = v.size() > 3 ? v[3] : 0;
 }
 
@@ -474,7 +474,7 @@ bool colour_line(const std::string& line, int& colour) {
 void read_colours(Reader& r) {
   Cardomex& c = r.c;
   const int defaults[4] = {rgb(166, 202, 240), rgb(0, 0, 255), rgb(255, 255, 255), 0};
-  int* targets[4] = {&c.screen_color, &c.screen_text_color, &c.plot_color, &c.frame_color};
+  int* targets[4] = {&c.screen_color, &c.screen_text_color, &c.plot_area_color, &c.frame_color};
   for (int j = 0; j < 4; ++j) *targets[j] = defaults[j];
   int k = find_section(r.f, "BACKGROUND SCREEN");
   if (k >= 0)
@@ -484,10 +484,10 @@ void read_colours(Reader& r) {
         r.problem(k + j, "BACKGROUND SCREEN", "a colour RGB(r,g,b) expected");
       }
   if (r.f.exists) {
-    c.excluded_color = rgb(192, 192, 192);
+    c.excluded_regions_color = rgb(192, 192, 192);
     k = find_section(r.f, "EXCLUDED REGION COLOR");
-    if (k >= 0 && has_line(r.f, k) && !decode_rgb_color(r.f.lines[k], c.excluded_color)) {
-      c.excluded_color = rgb(192, 192, 192);
+    if (k >= 0 && has_line(r.f, k) && !decode_rgb_color(r.f.lines[k], c.excluded_regions_color)) {
+      c.excluded_regions_color = rgb(192, 192, 192);
       r.problem(k, "EXCLUDED REGION COLOR", "a colour RGB(r,g,b) expected");
     }
   }
@@ -687,7 +687,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("[PRF PLOT OPTIONS]");
   L.push_back("! n     color             marker    size    style   pen_width");
   for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.prf_style[k - 1]));
-  L.push_back(std::string("write_Y_negative_graduations=") + (c.write_y_negative_graduations ? "1" : "0"));
+  L.push_back(std::string("write_Y_negative_graduations=") + (c.negative_graduations ? "1" : "0"));
   L.push_back(std::string("write_PRF_filename=") + (c.write_prf_filename ? "1" : "0"));
   L.push_back(std::string("exclude_CELL_from_title=") + (c.exclude_cell_from_title ? "1" : "0"));
   L.push_back(std::string("colored_tics=") + (c.colored_tics ? "1" : "0"));
@@ -713,7 +713,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back(position_line("files names:     ", c.names_pos));
   L.insert(L.end(), {"", ""});
   L.push_back("[FRAME WIDTH [0.2-0.8]]");
-  L.push_back("  " + write_F(c.frame_width_setting, 5, 2));
+  L.push_back("  " + write_F(c.frame_fraction, 5, 2));
   L.push_back("");
   L.push_back("[FRAME FEATURES]");
   std::string ff;
@@ -723,8 +723,8 @@ std::string settings_text(const Cardomex& c) {
   L.push_back(ff);
   L.push_back("");
   L.push_back("[MY WAVELENGTHS (A)]");
-  L.push_back("  " + (" " + write_F(c.default_wavelength, 8, 5)) + " " + write_F(c.default_wavelength2, 8, 5) + " " +
-              write_F(c.wavelength_ratio, 8, 5) + " " + write_F(c.wavelength4, 8, 5));
+  L.push_back("  " + (" " + write_F(c.default_wavelength, 8, 5)) + " " + write_F(c.second_wavelength, 8, 5) + " " +
+              write_F(c.lambda_ratio, 8, 5) + " " + write_F(c.wavelength4, 8, 5));
   L.push_back("");
   for (const auto& k : resolution_lines(c)) L.push_back(k);
   L.push_back("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]");
@@ -738,11 +738,11 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("[BACKGROUND SCREEN]");
   L.push_back("  background screen color: " + get_rgb_color(c.screen_color));
   L.push_back("  background text color:   " + get_rgb_color(c.screen_text_color));
-  L.push_back("  background plot color:   " + get_rgb_color(c.plot_color));
+  L.push_back("  background plot color:   " + get_rgb_color(c.plot_area_color));
   L.push_back("  plot frame color:        " + get_rgb_color(c.frame_color));
   L.insert(L.end(), {"", ""});
   L.push_back("[EXCLUDED REGION COLOR]");
-  L.push_back(" " + get_rgb_color(c.excluded_color));
+  L.push_back(" " + get_rgb_color(c.excluded_regions_color));
   std::string text;
   for (const auto& l : L) text += l + "\n";
   return text;

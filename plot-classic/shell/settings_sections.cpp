@@ -171,7 +171,7 @@ void read_intrinsic(Cardomex& c, const Set_File& f) {
 }
 
 void read_extensions(Cardomex& c, const Set_File& f) {
-  for (auto& e : c.data_file_extensions) e = {"", ""};
+  for (auto& e : c.cardomex_data_file) e = {"", ""};
   int k = find_section(f, "DATA FILES EXTENSIONS");
   if (k >= 0) {
     for (++k; has_line(f, k); ++k) {  // the comment line passed over
@@ -184,11 +184,11 @@ void read_extensions(Cardomex& c, const Set_File& f) {
       std::string filter = items[1].substr(0, 37);  // a longer filter is cut, the list goes on
       // the 37 characters after the "!", then moved left
       const std::string type = trim(line.substr(bang + 1, 37));
-      c.data_file_extensions[static_cast<std::size_t>(n - 1)] = {filter, type};
+      c.cardomex_data_file[static_cast<std::size_t>(n - 1)] = {filter, type};
     }
   }
   for (const auto& [n, entry] : format_table(0)) {
-    auto& e = c.data_file_extensions[static_cast<std::size_t>(n - 1)];
+    auto& e = c.cardomex_data_file[static_cast<std::size_t>(n - 1)];
     if (trim(e[0]).empty()) e[0] = entry.pattern;
     if (trim(e[1]).empty()) e[1] = entry.description;
   }
@@ -356,7 +356,7 @@ std::vector<std::string> resolution_lines(const Cardomex& c) {
   L.insert(L.end(), {"", "[DETERMINATION OF INTRINSIC PROFILE COMPONENTS]", c.determine_intrinsic_profile ? " Y" : " N", "",
                      "[DATA FILES EXTENSIONS]", "! format_number   extension                            type"});
   for (int n = 1; n <= 16; ++n) {
-    const auto& e = c.data_file_extensions[static_cast<std::size_t>(n - 1)];
+    const auto& e = c.cardomex_data_file[static_cast<std::size_t>(n - 1)];
     // filter and type without their trailing blanks (a type's leading blank stays)
     std::string line = "     " + write_I(n, 3) + "     " + text::rtrim(e[0], " \t");
     // "! " at column 50, or a blank after a filter that runs past it

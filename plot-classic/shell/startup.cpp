@@ -300,25 +300,25 @@ void init_param(Cardomex& c) {
   c.multi_detector_data = false;
   c.multi_analyser_read = false;
   c.scan_series_read = c.scan_data = false;
-  c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
+  c.crystal_prf_plot = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.dlg.seq_hkl_plot = c.dlg.seq_param_plot = c.dlg.seq_dist_plot = c.dlg.seq_mic_plot = false;
   c.prf_phases = 0;
   c.refl_labels.clear();
-  c.reflections_file_read = c.crystal_prf = c.pgf_reflections = false;
+  c.reflections_file_read = c.crystal_prf_plot = c.pgf_reflections = false;
   c.reflection_file_x.clear(), c.reflection_file_labels.clear(), c.pgf_reflection_texts.clear();
   c.pgf_reflection_pattern = c.marker_pattern = 0;
   c.prf_wavelength2 = 0;
   c.zoom_active = c.focus_active = c.range_from_command = false;
   c.initial_xmin = 1, c.initial_xmax = 0, c.initial_ymin = 1, c.initial_ymax = 0;
-  c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
-  c.positive_plot_order = true;
-  c.error_bars = false;
-  c.hidden_parts_shown = true, c.draw_zero_difference = false;
+  c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_iq2 = false;
+  c.plot_order_positive = true;
+  c.error_bars_on = false;
+  c.plot_hidden_parts = true, c.zero_difference_line = false;
   c.shift_base_x = c.shift_base_y = -1, c.shift_3d_x = c.shift_3d_y = 0;
   c.shift_3d_total_x = c.shift_3d_total_y = 0;
   c.own_styles = false;
-  c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = false;
-  c.show_file_names = true;
+  c.colors_changed = c.markers_changed = c.styles_changed = c.pen_widths_changed = false;
+  c.write_file_names = true;
   c.powder_toolbar_on = true;
   c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 0;
   c.hkl_plotted = false;
@@ -329,7 +329,7 @@ void init_param(Cardomex& c) {
   for (auto& p : c.pat) p = Pattern{};
   // no pattern multiplied or offset yet (0 counts as a factor of 1)
   for (auto* v : {&c.calc.coef_mult_X, &c.calc.coef_mult_Y, &c.calc.total_coef_mult_X, &c.calc.total_coef_mult_Y,
-                  &c.dlg.offset_x, &c.dlg.offset_y, &c.dlg.total_offset_x, &c.dlg.total_offset_y})
+                  &c.dlg.offset_x, &c.dlg.offset_y, &c.dlg.total_offset_X, &c.dlg.total_offset_Y})
     v->clear();
   // no resolution function read or calculated
   c.irf.irf_loaded = c.irf.irf_plot = c.irf.caglioti_plot = false;
@@ -348,7 +348,7 @@ void init_param(Cardomex& c) {
   c.vecteur_k.clear();
   // no file remembered (the settings reader takes the last one from cardomex.dir)
   for (std::string* f : {&c.last_selected_file, &c.selected_short_name, &c.prf_file_name, &c.last_data_file, &c.plot_file_name,
-                         &c.last_raw_data_file, &c.last_profile_file, &c.last_format_m1_file, &c.bmp_file,
+                         &c.last_raw_data_file, &c.last_profile_file, &c.last_format_m1_file, &c.bitmap_file,
                          &c.postscript_file, &c.hgl_file})
     f->clear();
   // every mouse tool off, no series of picked points held
@@ -375,14 +375,14 @@ void init_param(Cardomex& c) {
   // the other settings with a start value of their own: the wavelengths in
   // use (copper), the first pattern's y scale, counts per second, the
   // command-file extension, the 3-D line step, the peak search's positions
-  c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f;
+  c.default_wavelength = 1.540598f, c.second_wavelength = 1.54439f;
   c.default_y_scale = 0;
   c.data_cps = false;
   c.command_file_extension = ".cmd";
   c.dlg.step_3dlines = 0;
   c.peak_search_write_2T = false;
   // the frame as at start: four sides, graduation texts on both axes, portrait
-  c.write_x_labels = c.write_y_labels = true;
+  c.write_x_graduations = c.write_y_graduations = true;
   c.dlg.draw_down_x_line = c.dlg.draw_up_x_line = c.dlg.draw_left_y_line = c.dlg.draw_right_y_line = true;
   c.dlg.landscape = false;
   c.printing = false;
@@ -476,7 +476,7 @@ void close_secondary_windows(Cardomex& c) {
                  &c.tof.linear_window, &c.irf.report_window})
     close_window(*w);
   if (c.cwl) close_window(c.cwl->lsq_window), close_window(c.cwl->result_window);
-  c.names_in_window = false;
+  c.file_names_window = false;
   check_menu_item(804, false);
   close_guide_windows();
   if (c.hklrama_box && rwkit::dialog_exists(c.hklrama_box)) rwkit::close_dialog(c.hklrama_box);

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   if (!c.data_read_ok) return 1;
   std::printf("# title %s\n# wavelength %.6f\n# tof %d\n", c.title.c_str(), c.pat[c.nb_patterns - 1].wavelength,
               c.x_is_tof ? 1 : 0);
-  std::printf("# wave2 %.6f %.6f\n", c.default_wavelength2, c.wavelength_ratio);
+  std::printf("# wave2 %.6f %.6f\n", c.second_wavelength, c.lambda_ratio);
   std::printf("# prf_title %s\n# two_theta %d\n", c.prf_title.c_str(), c.x_is_2theta ? 1 : 0);
   std::printf("# diffractometer [%s]\n", c.pat[c.nb_patterns - 1].diffractometer.c_str());
   std::printf("# x_space %d\n# energy %d\n# x_legend %s\n", c.x_space, c.x_is_energy ? 1 : 0, c.x_legend.c_str());

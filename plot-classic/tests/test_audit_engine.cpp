@@ -249,7 +249,7 @@ TEST_F(AuditEngine, RedrawsAfterAFailedReadDrawTheHeldPatterns) {
   std::cerr.rdbuf(before);
   ASSERT_FALSE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 4);
-  c.frame_width_setting = 0.5f;  // a frame-width change asks for a redraw
+  c.frame_fraction = 0.5f;  // a frame-width change asks for a redraw
   dessin(c);
   EXPECT_FLOAT_EQ(c.frame_width, 0.5f);
 }
@@ -271,7 +271,7 @@ TEST_F(AuditEngine, NoDataIsAWarning) {
 TEST_F(AuditEngine, BackgroundOfAProfileTakesThePatternStyle) {
   Cardomex c = profile();
   for (std::size_t k = 0; k < 4; ++k) c.prf_style[k].colour = 100 + static_cast<int>(k);
-  c.user_colours = true;
+  c.colors_changed = true;
   c.style[3].colour = 777;
   EXPECT_EQ(get_plot_features(c, 4).style.colour, 103);
   c.background_pattern4 = true;
@@ -555,7 +555,7 @@ TEST_F(AuditEngine, ZeroGraduationKeepsItsLabelWithoutNegativeLabels) {
   c.zoom_xmin = 10, c.zoom_xmax = 30, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_active = true;
   Axis_Graduations& g = c.gy;
   g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;
-  c.write_y_labels = true, c.write_y_negative_graduations = false;
+  c.write_y_graduations = true, c.negative_graduations = false;
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "labels.bmp").string()));
   const Bitmap b(dir / "labels.bmp");
@@ -579,7 +579,7 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 2);
-  EXPECT_TRUE(c.error_bars);
+  EXPECT_TRUE(c.error_bars_on);
   EXPECT_TRUE(c.pat[0].sigma);
   EXPECT_FALSE(c.pat[1].sigma);
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
@@ -596,19 +596,19 @@ TEST_F(AuditEngine, MultiColumnFileKeepsTheErrorBarChoice) {
   const auto checked = [] { return (rwkit::menu_item_state(213) & rwkit::MenuChecked) != 0; };
   for (bool before : {true, false}) {
     Cardomex c = run();
-    c.error_bars = before;
+    c.error_bars_on = before;
     script("selector " + (dir / "plain.xyy").string() + "\n");
     rw_control(c, 109);
     done();
     ASSERT_TRUE(c.data_read_ok);
-    EXPECT_EQ(c.error_bars, before);
+    EXPECT_EQ(c.error_bars_on, before);
   }
   Cardomex c = run();
   check_menu_item(213, false);
   script("selector " + (dir / "sig.xyy").string() + "\n");
   rw_control(c, 109);
   done();
-  EXPECT_TRUE(c.error_bars);
+  EXPECT_TRUE(c.error_bars_on);
   EXPECT_TRUE(checked());
 }
 
@@ -621,11 +621,11 @@ TEST_F(AuditEngine, ErrorBarMarginFromPlottedPatternsOnly) {
     for (int i = 0; i <= 10; ++i) p.x.push_back(10.0f + i), p.y.push_back(100.0f + i), p.sig.push_back(k ? 1000.0f : 5.0f);
     p.npts = 11;
     p.sigma = true;
-    p.trace = k == 0;
+    p.trace_pattern = k == 0;
   }
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.nb_patterns = 2;
-  c.data_read_ok = c.error_bars = true;
+  c.data_read_ok = c.error_bars_on = true;
   calcul_extrema(c);
   EXPECT_FLOAT_EQ(c.data_ymin, 95.0f);
   EXPECT_FLOAT_EQ(c.data_ymax, 115.0f);
@@ -649,13 +649,13 @@ TEST_F(AuditEngine, ScreenErrorBarsFollowTheSigmaArraysSwitch) {
   c.nb_patterns = c.nb_selected_patterns = 2;
   c.selected_pattern = 1;
   c.data_read_ok = true;
-  c.error_bars = true;
+  c.error_bars_on = true;
   struct Case {
     bool use_sigmas, positive_order;
     int half[2];  // the half length of each pattern's bars, 0: none
   };
   for (const Case k : {Case{true, true, {20, 8}}, Case{false, true, {0, 20}}, Case{false, false, {20, 0}}}) {
-    c.use_sigmas = k.use_sigmas, c.positive_plot_order = k.positive_order;
+    c.use_sigmas = k.use_sigmas, c.plot_order_positive = k.positive_order;
     c.zoom_active = c.range_from_command = false;
     dessin(c);
     ASSERT_TRUE(create_bmp_file(c, false, (dir / "bars.bmp").string()));
@@ -690,7 +690,7 @@ TEST_F(AuditEngine, ErrorBarsLieOverTheThreeDLines) {
   }
   c.nb_patterns = c.nb_selected_patterns = 2;
   c.selected_pattern = 1;
-  c.data_read_ok = c.error_bars = c.use_sigmas = true;
+  c.data_read_ok = c.error_bars_on = c.use_sigmas = true;
   c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0x00FF00, c.dlg.pen_width_3dlines = 5;
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "bars3d.bmp").string()));
@@ -722,10 +722,10 @@ TEST_F(AuditEngine, ErrorBarsTakeThePatternsOwnStyle) {
   p.file = {1, "run1.dat", "run1.dat", {}};
   set_program_style(c, 1, Plot_Style{0x00FF00, 0, 0.0f, 1, 1});  // the settings file's: the curve
   c.style[0] = Plot_Style{255, 0, 0.0f, 1, 1};                     // the pattern's own: the bars
-  c.user_colours = false;
+  c.colors_changed = false;
   c.nb_patterns = c.nb_selected_patterns = 1;
   c.selected_pattern = 1;
-  c.data_read_ok = c.error_bars = c.use_sigmas = true;
+  c.data_read_ok = c.error_bars_on = c.use_sigmas = true;
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "barstyle.bmp").string()));
   const Bitmap b(dir / "barstyle.bmp");
@@ -773,7 +773,7 @@ TEST_F(AuditEngine, PickingHidesTheSearchResult) {
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.style[0] = Plot_Style{16711680, 0, 0.0f, 1, 1};
     c.own_styles = true;
-    c.show_file_names = false;
+    c.write_file_names = false;
     dessin(c);
     rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Enter}});
     EXPECT_EQ(rw_control(c, 401), 1);
@@ -819,7 +819,7 @@ TEST_F(AuditEngine, StackedViewKeepsTheShiftOfTheDialog) {
 TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
   Cardomex c = run();
   two_patterns(c);
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   c.zoom_xmin = 10, c.zoom_xmax = 40, c.zoom_ymin = 0, c.zoom_ymax = 1200, c.zoom_active = true;
   c.dlg.draw_horizontal_line = c.dlg.draw_vertical_line = true;
   c.dlg.y_line_position = 600, c.dlg.x_line_position = 45;  // x beyond the plot limits
@@ -853,7 +853,7 @@ TEST_F(AuditEngine, PhaseColouredMarksInsideAnExcludedRegion) {
   const int phase_colour = 0x00C000;
   c.style[0].colour = phase_colour;
   c.colored_tics = true;
-  c.excluded_color = 255;
+  c.excluded_regions_color = 255;
   c.zoom_active = true;
   const auto marks_in_phase_colour = [&](const char* name) {
     dessin(c);
@@ -878,7 +878,7 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
     p = Pattern{};
     for (int i = 0; i <= 10; ++i) p.x.push_back(float(i + k)), p.y.push_back(100.0f * (k + 1)), p.sig.push_back(1);
     p.npts = 11;
-    p.trace = false;  // the curves hidden: only the lines drawn
+    p.trace_pattern = false;  // the curves hidden: only the lines drawn
     p.file = {1, "run.dat", "run.dat", {}};
   }
   c.nb_patterns = c.nb_selected_patterns = 3;
@@ -916,13 +916,13 @@ TEST_F(AuditEngine, StackedViewLinesOfTheReversedOrder) {
     const int n = k == 2 ? 6 : 11;
     for (int i = 0; i < n; ++i) p.x.push_back(float(i + k)), p.y.push_back(100.0f * (k + 1)), p.sig.push_back(1);
     p.npts = n;
-    p.trace = false;
+    p.trace_pattern = false;
     p.file = {1, "run.dat", "run.dat", {}};
   }
   c.nb_patterns = c.nb_selected_patterns = 3;
   c.selected_pattern = 1;
   c.data_read_ok = true;
-  c.positive_plot_order = false;
+  c.plot_order_positive = false;
   c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
   c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0, c.dlg.pen_width_3dlines = 2;
   dessin(c);
@@ -1038,7 +1038,7 @@ TEST_F(AuditMouse, RewrittenSingleCrystalProfileReadAgain) {
   c.plot_I_stl = true, c.plot_F2_F2 = c.plot_flipping_ratio = false;
   lecture_rietveld_file(c);  // quietly: the intensity plot
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_TRUE(c.crystal_prf && c.plot_I_stl);
+  ASSERT_TRUE(c.crystal_prf_plot && c.plot_I_stl);
   show();
   ASSERT_FLOAT_EQ(c.pat[0].y[1], 100);
   write(2);
@@ -1375,9 +1375,9 @@ TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
 
 TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {
   two_patterns(c);
-  c.crystal_prf = c.plot_F2_F2 = true;
+  c.crystal_prf_plot = c.plot_F2_F2 = true;
   for (int i = 0; i < c.pat[0].npts; ++i) c.pat[0].x[i] = c.pat[0].y[i] = 40.0f * i / c.pat[0].npts;
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   show();
   mouse_zoom(c, rwkit::MouseRectangle, value(10, 5), value(20, 30), c.main_window);
   EXPECT_NEAR(c.zoom_xmin, 5, 0.2);
@@ -1459,7 +1459,7 @@ TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
   c = run();
   ASSERT_TRUE(c.locked_cursor);
   two_patterns(c);
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   show();
   const float x = c.pat[0].x[150];
   move(value(x, 500));
@@ -1508,7 +1508,7 @@ TEST_F(AuditEngine, MainLegendWrittenOverTheXLegend) {
   const auto x_pixels = [&](bool with_title) {
     Cardomex c = run();
     two_patterns(c);
-    c.show_file_names = false;
+    c.write_file_names = false;
     c.legends_changed = true;
     c.x_legend = "WWWWWWWW";
     c.x_legend_pos = {0.3f, 0.45f, 0.0f};
@@ -1537,7 +1537,7 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   c.style[0] = Plot_Style{255, 5, 3.0f, 1, 1};
   c.style[1] = Plot_Style{16711680, 0, 0.0f, 1, 1};
   c.own_styles = true;
-  c.show_file_names = true;
+  c.write_file_names = true;
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "names.bmp").string()));
   const Bitmap b(dir / "names.bmp");
@@ -1570,7 +1570,7 @@ TEST_F(AuditEngine, FileNamesSampleAndHeadingCases) {
     two_patterns(c);
     c.style[0] = Plot_Style{255, 5, 3.0f, 1, 1};
     c.own_styles = true;
-    c.show_file_names = true;
+    c.write_file_names = true;
     c.pat[0].file.short_name = name;
     dessin(c);
     EXPECT_TRUE(create_bmp_file(c, false, (dir / "sample.bmp").string()));
@@ -1581,7 +1581,7 @@ TEST_F(AuditEngine, FileNamesSampleAndHeadingCases) {
   EXPECT_EQ(sample_ink("_   "), 0);
   EXPECT_GT(sample_ink(" _"), 0);
   Cardomex d = profile();
-  for (int k = 0; k < 4; ++k) d.pat[k].trace = false;
+  for (int k = 0; k < 4; ++k) d.pat[k].trace_pattern = false;
   ASSERT_TRUE(create_bmp_file(d, false, (dir / "none.bmp").string()));
   const Bitmap e(dir / "none.bmp");
   const double fx = d.names_pos[0], fy = d.names_pos[1];
@@ -1612,8 +1612,8 @@ TEST_F(AuditEngine, FileNamesOfDebvinAndXndFourthPatterns) {
     d.pat[0].file.format_number = format;
     d.background_pattern4 = background;
     d.prf_style[3].colour = profile_colour;
-    d.style[3].colour = data_colour, d.user_colours = true;
-    d.show_file_names = true;
+    d.style[3].colour = data_colour, d.colors_changed = true;
+    d.write_file_names = true;
     EXPECT_TRUE(create_bmp_file(d, false, (dir / "fourth.bmp").string()));
     const Bitmap b(dir / "fourth.bmp");
     return std::pair{b.of_colour(profile_colour), b.of_colour(data_colour)};
@@ -1635,7 +1635,7 @@ TEST_F(AuditEngine, FileNamesOfFifteenFilesAndAComputedCurve) {
   }
   c.nb_patterns = c.nb_selected_patterns = 15;
   c.nb_calculated_patterns = 1;
-  c.show_file_names = true;
+  c.write_file_names = true;
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "sixteen.bmp").string()));
   const Bitmap b(dir / "sixteen.bmp");
@@ -1653,7 +1653,7 @@ TEST_F(AuditEngine, FileNamesKeepLeadingBlanks) {
     for (int k = 0; k < 2; ++k)
       for (int i = 0; i < c.pat[k].npts; ++i) c.pat[k].y[i] = i < 20 ? 1000.0f : 100.0f;
     c.pat[0].file.short_name = name;
-    c.show_file_names = true;
+    c.write_file_names = true;
     dessin(c);
     EXPECT_TRUE(create_bmp_file(c, false, (dir / file).string()));
     const Bitmap b(dir / file);
@@ -1675,10 +1675,10 @@ TEST_F(AuditEngine, FileNamesKeepLeadingBlanks) {
 TEST_F(AuditEngine, ResultFileNamesSettingTakesOver) {
   for (bool names : {false, true}) {
     Cardomex c = profile();
-    c.show_file_names = !names;
+    c.write_file_names = !names;
     c.write_prf_filename = names;
     ASSERT_TRUE(create_bmp_file(c, false, (dir / "names.bmp").string()));
-    EXPECT_EQ(c.show_file_names, names);
+    EXPECT_EQ(c.write_file_names, names);
   }
 }
 
@@ -1686,7 +1686,7 @@ TEST_F(AuditEngine, ResultFileNamesSettingTakesOver) {
 TEST_F(AuditEngine, YLegendAtItsOwnPlace) {
   Cardomex c = run();
   two_patterns(c);
-  c.show_file_names = false;
+  c.write_file_names = false;
   c.title.clear();
   c.x_legend.clear();
   c.y_legend = "Counts per channel";
@@ -1722,8 +1722,8 @@ TEST_F(AuditEngine, FileNamesFollowTheDrawingOrder) {
     c.style[0] = Plot_Style{255, 0, 0.0f, 1, 1};
     c.style[1] = Plot_Style{16711680, 0, 0.0f, 1, 1};
     c.own_styles = true;
-    c.show_file_names = true;
-    c.positive_plot_order = positive;
+    c.write_file_names = true;
+    c.plot_order_positive = positive;
     dessin(c);
     ASSERT_TRUE(create_bmp_file(c, false, (dir / "order.bmp").string()));
     const Bitmap b(dir / "order.bmp");
@@ -1787,12 +1787,12 @@ TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
   EXPECT_FLOAT_EQ(c.pat[1].y[7], -4);
   done();
   // a hidden pattern's negative value does not count: it goes to 0
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   ASSERT_TRUE(log_y_scale(c, "plot"));
   EXPECT_FLOAT_EQ(c.pat[1].y[7], 0.0f);
   linear_y_scale(c, "plot");
   // nor does one in an excluded region left out of the plot
-  c.pat[1].trace = true;
+  c.pat[1].trace_pattern = true;
   c.pat[1].y[7] = -4;
   c.dlg.nb_excluded_regions = 1;
   c.dlg.excluded_min = {c.pat[1].x[7] - 0.01f};
@@ -1827,7 +1827,7 @@ TEST_F(AuditEngine, FileInformationEndsWithTheSumOfTheIntensities) {
 TEST_F(AuditEngine, FileInformationExtentsLeaveOutTheExcludedRegions) {
   Cardomex c = run();
   two_patterns(c);
-  c.pat[0].trace = true, c.pat[1].trace = false;
+  c.pat[0].trace_pattern = true, c.pat[1].trace_pattern = false;
   c.dlg.nb_excluded_regions = 1;
   c.dlg.excluded_min = {20.0f};
   c.dlg.excluded_max = {30.0f};  // the peak at 25 inside
@@ -1992,7 +1992,7 @@ TEST_F(AuditEngine, ReaderRefusalsLoggedOnce) {
 TEST_F(AuditEngine, MarginsOfSeriesErrorBarsAndMicroStructurePlots) {
   Cardomex c = run();
   two_patterns(c);
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   struct Case {
     int format;
     bool error_bars, micro;
@@ -2002,7 +2002,7 @@ TEST_F(AuditEngine, MarginsOfSeriesErrorBarsAndMicroStructurePlots) {
   for (const Case k : {Case{1, false, false, 10, 40, 100, 1100}, Case{-10, false, false, 7, 43.3f, 100, 1100},
                        Case{1, true, false, 10, 40, 99 - 100.2f, 1101 + 110.22f}, Case{201, false, true, 0, 40, 0, 1100}}) {
     c.pat[0].file.format_number = k.format;
-    c.error_bars = k.error_bars;
+    c.error_bars_on = k.error_bars;
     c.microstructure_plot = k.micro;
     c.zoom_active = c.range_from_command = false;
     dessin(c);

@@ -158,9 +158,9 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   // several scans: every pattern is named by its number
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
   // the main program knows them as format 13, the file read before as 10
-  EXPECT_EQ(b.pat[0].zdvr_format, 10);
-  EXPECT_EQ(b.pat[1].zdvr_format, 13);
-  EXPECT_EQ(b.pat[2].zdvr_format, 13);
+  EXPECT_EQ(b.pat[0].ZDVR_format, 10);
+  EXPECT_EQ(b.pat[1].ZDVR_format, 13);
+  EXPECT_EQ(b.pat[2].ZDVR_format, 13);
   // one scan keeps the file's name
   {
     Cardomex o = run();
@@ -502,7 +502,7 @@ TEST_F(AuditFiles, JcpHeaderLinesAreNoCommentLines) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FLOAT_EQ(c.default_wavelength, 1.2f);
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f);
-  EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5444f);
+  EXPECT_FLOAT_EQ(c.second_wavelength, 1.5444f);
 }
 
 // An XRDML file of three scans read as one pattern: its first scan, not
@@ -589,12 +589,12 @@ TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
   for (auto [format, name] : {std::pair{53, "banks.mpd"}, std::pair{52, "bank.r4m"}}) {
     SCOPED_TRACE(name);
     Cardomex c = run();
-    ASSERT_TRUE(c.show_file_names);
+    ASSERT_TRUE(c.write_file_names);
     c.current_file = (data / name).string();
     c.current_format = format;
     lecture_fichier(c);
     ASSERT_TRUE(c.data_read_ok);
-    EXPECT_FALSE(c.show_file_names);
+    EXPECT_FALSE(c.write_file_names);
     done();
   }
   Cardomex c = run();
@@ -654,7 +654,7 @@ TEST_F(AuditFiles, PanalyticalWavelengthsAreTheProgramsPair) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.78897f);
   EXPECT_FLOAT_EQ(c.default_wavelength, 1.78897f);
-  EXPECT_FLOAT_EQ(c.default_wavelength2, 1.79285f);
+  EXPECT_FLOAT_EQ(c.second_wavelength, 1.79285f);
   done();
 }
 
@@ -843,8 +843,8 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   done();
   EXPECT_EQ(e.title, "quartz");
   EXPECT_EQ(measure_date(), "31-Dec-2026");
-  EXPECT_FLOAT_EQ(e.default_wavelength2, 1.5444f);
-  EXPECT_FLOAT_EQ(e.wavelength_ratio, 0.51f);
+  EXPECT_FLOAT_EQ(e.second_wavelength, 1.5444f);
+  EXPECT_FLOAT_EQ(e.lambda_ratio, 0.51f);
   done();
   // A later scan's header replaces the items of the first when every scan
   // is read; a single scan keeps its own.  The sample and the date as they
@@ -858,7 +858,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   ASSERT_TRUE(every.data_read_ok);
   EXPECT_EQ(every.title, " quartz 2");
   EXPECT_EQ(measure_date(), " 1-Jan-2027");
-  EXPECT_FLOAT_EQ(every.default_wavelength2, 1.5450f);
+  EXPECT_FLOAT_EQ(every.second_wavelength, 1.5450f);
   EXPECT_EQ(every.x_space, 8);
   done();
   Cardomex first = run();
@@ -866,7 +866,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   ASSERT_TRUE(first.data_read_ok);
   EXPECT_EQ(first.title, "quartz");
   EXPECT_EQ(measure_date(), "31-Dec-2026");
-  EXPECT_FLOAT_EQ(first.default_wavelength2, 1.5444f);
+  EXPECT_FLOAT_EQ(first.second_wavelength, 1.5444f);
   EXPECT_EQ(first.x_space, 1);
   done();
   // Every scan with Max_Patterns = 2: the first scan asked for, then the
@@ -1490,8 +1490,8 @@ TEST_F(AuditFiles, MonochromatedFilesKeepOneWavelength) {
     ASSERT_TRUE(c.data_read_ok) << file;
     EXPECT_EQ(c.pat[0].npts, 3) << file;
     EXPECT_FLOAT_EQ(c.default_wavelength, 1.5406f) << file;
-    EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5406f) << file;
-    EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f) << file;
+    EXPECT_FLOAT_EQ(c.second_wavelength, 1.5406f) << file;
+    EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f) << file;
     done();
   }
 }
@@ -1538,8 +1538,8 @@ TEST_F(AuditFiles, PanalyticalFilesKeepWhatTheLastFileOfTheirKindGave) {
     ASSERT_TRUE(c.data_read_ok) << format;
     EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].wavelength, 0.7093f) << format;
     EXPECT_FLOAT_EQ(c.default_wavelength, 0.7093f) << format;
-    EXPECT_FLOAT_EQ(c.default_wavelength2, 0.7093f) << format << ": K-Alpha 1 intended, one wavelength";
-    EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f) << format;
+    EXPECT_FLOAT_EQ(c.second_wavelength, 0.7093f) << format << ": K-Alpha 1 intended, one wavelength";
+    EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f) << format;
     if (format == 58) {
       EXPECT_TRUE(c.wavelength_known);
       EXPECT_FLOAT_EQ(c.file_wavelength, 0.7093f);
@@ -1552,12 +1552,12 @@ TEST_F(AuditFiles, PanalyticalFilesKeepWhatTheLastFileOfTheirKindGave) {
     ASSERT_TRUE(c.data_read_ok);
     open_data(c, 13, udf_silent);
     ASSERT_TRUE(c.data_read_ok);
-    EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5406f) << "the monochromator of the last UDF file";
-    EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f);
+    EXPECT_FLOAT_EQ(c.second_wavelength, 1.5406f) << "the monochromator of the last UDF file";
+    EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f);
     open_data(c, 13, udf_no);
     ASSERT_TRUE(c.data_read_ok);
-    EXPECT_FLOAT_EQ(c.default_wavelength2, 1.54439f);
-    EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.5f);
+    EXPECT_FLOAT_EQ(c.second_wavelength, 1.54439f);
+    EXPECT_FLOAT_EQ(c.lambda_ratio, 0.5f);
     done();
   }
 }

@@ -128,7 +128,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   std::ofstream(irf) << "! irf\n";
   c.irf.irf_file = irf, c.irf.IRESO = 5;
   c.determine_intrinsic_profile = true;
-  c.data_file_extensions[0] = {"*.XY;*.ABC", "1. my columns"};
+  c.cardomex_data_file[0] = {"*.XY;*.ABC", "1. my columns"};
   c.single_crystal_prf_mode = -2, c.single_crystal_mic_mode = 2;
   c.default_pattern_format = 9;
   c.prf_format = 106;  // the last of the profile formats, written second
@@ -184,9 +184,9 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_EQ(r.irf.irf_file, irf);
   EXPECT_EQ(r.irf.IRESO, 5) << "the IRF file's IRESO over the resolution's";
   EXPECT_TRUE(r.determine_intrinsic_profile);
-  EXPECT_EQ(r.data_file_extensions[0][0], "*.XY;*.ABC");
-  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
-  EXPECT_EQ(r.data_file_extensions[11][0], "*.CPI") << "a format the file does not give keeps its filter";
+  EXPECT_EQ(r.cardomex_data_file[0][0], "*.XY;*.ABC");
+  EXPECT_EQ(r.cardomex_data_file[0][1], "1. my columns");
+  EXPECT_EQ(r.cardomex_data_file[11][0], "*.CPI") << "a format the file does not give keeps its filter";
   EXPECT_EQ(r.single_crystal_prf_mode, -2);
   EXPECT_EQ(r.single_crystal_mic_mode, 2);
   EXPECT_EQ(r.default_pattern_format, 9);
@@ -194,8 +194,8 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_EQ(r.uxd_format, 56);
   // the reader moves the types left: the default types' leading blank goes
   EXPECT_NE(text_of(set).find("!  2. INSTRM=0: Free F.(Ti,step,Tf)\n"), std::string::npos);
-  EXPECT_EQ(r.data_file_extensions[1][1], "2. INSTRM=0: Free F.(Ti,step,Tf)");
-  for (auto& e : c.data_file_extensions) e[1] = trim(e[1]);
+  EXPECT_EQ(r.cardomex_data_file[1][1], "2. INSTRM=0: Free F.(Ti,step,Tf)");
+  for (auto& e : c.cardomex_data_file) e[1] = trim(e[1]);
   EXPECT_EQ(settings_text(r), settings_text(c)) << "a second save writes the same file";
 
   // A folder that cannot be written: the save says so and the backup stays.
@@ -232,7 +232,7 @@ TEST_F(AuditShell, SavedSettingsKeepAnIrfPathWithABlankAndALongFilter) {
   c.irf.irf_file = irf, c.irf.IRESO = 5;
   const std::string filter = "*.XY;*.DAT;*.BGR;*.EPF;*.XYN;*.ABCDEF";  // 37 characters
   ASSERT_EQ(filter.size(), 37u);
-  c.data_file_extensions[0] = {filter, "1. my columns"};
+  c.cardomex_data_file[0] = {filter, "1. my columns"};
   const std::string set = (dir / "saved.set").string();
   std::string why;
   ASSERT_TRUE(write_cardomex_set(c, set, why)) << why;
@@ -242,8 +242,8 @@ TEST_F(AuditShell, SavedSettingsKeepAnIrfPathWithABlankAndALongFilter) {
   read_cardomex_set(r, true);
   EXPECT_EQ(r.irf.irf_file, irf) << "the whole name, read as one item";
   EXPECT_EQ(r.irf.IRESO, 5);
-  EXPECT_EQ(r.data_file_extensions[0][0], filter);
-  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
+  EXPECT_EQ(r.cardomex_data_file[0][0], filter);
+  EXPECT_EQ(r.cardomex_data_file[0][1], "1. my columns");
   for (const auto& p : r.settings_problems)
     EXPECT_TRUE(p.find("IRF") == std::string::npos && p.find("EXTENSIONS") == std::string::npos) << p;
 }
@@ -254,8 +254,8 @@ TEST_F(AuditShell, SavedFilterEndingAtColumn49IsFollowedByTheTypeAtColumn50) {
   Cardomex c = run();
   const std::string filter = "*.XY;*.DAT;*.BGR;*.EPF;*.XYN;*.ABCDE";  // 36 characters
   ASSERT_EQ(filter.size(), 36u);
-  c.data_file_extensions[0] = {filter, "1. my columns"};
-  c.data_file_extensions[1] = {"*.DAT", " 2. INSTRM=0: Free F.(Ti,step,Tf)  "};
+  c.cardomex_data_file[0] = {filter, "1. my columns"};
+  c.cardomex_data_file[1] = {"*.DAT", " 2. INSTRM=0: Free F.(Ti,step,Tf)  "};
   const std::string text = settings_text(c);
   EXPECT_NE(text.find("!  2. INSTRM=0: Free F.(Ti,step,Tf)\n"), std::string::npos) << "a leading blank stays";
   EXPECT_NE(text.find("\n       1     " + filter + "! 1. my columns\n"), std::string::npos);
@@ -265,8 +265,8 @@ TEST_F(AuditShell, SavedFilterEndingAtColumn49IsFollowedByTheTypeAtColumn50) {
   Cardomex r = run();
   r.settings_file = set;
   read_cardomex_set(r, false);
-  EXPECT_EQ(r.data_file_extensions[0][0], filter);
-  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
+  EXPECT_EQ(r.cardomex_data_file[0][0], filter);
+  EXPECT_EQ(r.cardomex_data_file[0][1], "1. my columns");
 }
 
 // The reader's cases, each a settings text and what it gives.
@@ -306,7 +306,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.03f);
          EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.5f);
          EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.06f);
-         EXPECT_FLOAT_EQ(c.frame_width_setting, 0.65f);
+         EXPECT_FLOAT_EQ(c.frame_fraction, 0.65f);
        }},
       {"a grid line of three values: the first two read", "[GRID]\n  0  1  1 ! x and y\n",
        [](const Cardomex& c) { EXPECT_TRUE(!c.gx.grid && c.gy.grid); }},
@@ -320,8 +320,8 @@ TEST_F(AuditShell, SettingsReaderCases) {
       {"wavelengths separated by commas: one column", "[MY WAVELENGTHS (A)]\n  1.6,1.7\n",
        [](const Cardomex& c) {
          EXPECT_FLOAT_EQ(c.default_wavelength, 1.6f);
-         EXPECT_FLOAT_EQ(c.default_wavelength2, 1.6f);
-         EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f);
+         EXPECT_FLOAT_EQ(c.second_wavelength, 1.6f);
+         EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f);
        }},
       {"a window placement separated by commas: not four columns",
        "[MAIN WINDOW POSITION AND SIZE]\n    0.2,0.2,0.5,0.5\n",
@@ -337,11 +337,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.help_viewer, "winhlp32");
        }},
       {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
-       [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
+       [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f); }},
       {"two wavelengths closer than the tolerance", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406001\n",
        [](const Cardomex& c) {
-         EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f);
-         EXPECT_EQ(c.default_wavelength2, c.default_wavelength) << "the second is the first";
+         EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f);
+         EXPECT_EQ(c.second_wavelength, c.default_wavelength) << "the second is the first";
        }},
       {"a frame feature of 10", "[FRAME FEATURES]\n  3 3 3 1 1 4 4 10 3\n",
        [](const Cardomex& c) { EXPECT_EQ(c.gx.minor_length, 3); }},
@@ -385,21 +385,21 @@ TEST_F(AuditShell, SettingsReaderCases) {
       {"data-file extensions", "[DATA FILES EXTENSIONS]\n! format_number extension type\n     3     *.K2R   ! 3. my K2R\n"
                                "    17     *.BAD   ! beyond 16\n     4     *.NOT   ! after the end\n",
        [](const Cardomex& c) {
-         EXPECT_EQ(c.data_file_extensions[2][0], "*.K2R");
-         EXPECT_EQ(c.data_file_extensions[2][1], "3. my K2R");
-         EXPECT_EQ(c.data_file_extensions[3][0], "*.DAT;*.K2S") << "the list ends at a format beyond 16";
+         EXPECT_EQ(c.cardomex_data_file[2][0], "*.K2R");
+         EXPECT_EQ(c.cardomex_data_file[2][1], "3. my K2R");
+         EXPECT_EQ(c.cardomex_data_file[3][0], "*.DAT;*.K2S") << "the list ends at a format beyond 16";
        }},
       {"a data-file filter of more than 37 characters",
        "[DATA FILES EXTENSIONS]\n! format_number extension type\n     2     *.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.FFFF ! 2. long\n"
        "     5     *.K5R   ! 5. after it\n",
        [](const Cardomex& c) {
-         EXPECT_EQ(c.data_file_extensions[1][0], "*.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.") << "cut to 37 characters";
-         EXPECT_EQ(c.data_file_extensions[4][0], "*.K5R") << "the list goes on";
+         EXPECT_EQ(c.cardomex_data_file[1][0], "*.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.") << "cut to 37 characters";
+         EXPECT_EQ(c.cardomex_data_file[4][0], "*.K5R") << "the list goes on";
        }},
       {"a data-file type of more than 37 characters after its \"!\"",
        "[DATA FILES EXTENSIONS]\n! format_number extension type\n     6     *.K6R   ! 6. a type text that runs beyond the field\n",
        [](const Cardomex& c) {
-         EXPECT_EQ(c.data_file_extensions[5][1], "6. a type text that runs beyond the") << "37 characters after the \"!\"";
+         EXPECT_EQ(c.cardomex_data_file[5][1], "6. a type text that runs beyond the") << "37 characters after the \"!\"";
        }},
       {"one default format", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5\n",
        [](const Cardomex& c) {
@@ -433,7 +433,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
       {"free-form values after blank lines", "[BACKGROUND THRESHOLD]\n\n  0.2\n[FRAME WIDTH [0.2-0.8]]\n\n  0.55\n[GRID]\n   1\n   1\n",
        [](const Cardomex& c) {
          EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.2f);
-         EXPECT_FLOAT_EQ(c.frame_width_setting, 0.55f);
+         EXPECT_FLOAT_EQ(c.frame_fraction, 0.55f);
          EXPECT_TRUE(c.gx.grid && c.gy.grid);
        }},
       {"thresholds after a blank line", "[PEAK SEARCH DETECTION THRESHOLDS]\n\n   0.050  3.000\n[BACKGROUND THRESHOLD]\n  0.1\n",
@@ -454,7 +454,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
        "write_Y_negative_graduations=0\ncolored_tics=1\n\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.set_prf_pattern[0].colour, rgb(255, 0, 0)) << "all four styles take their defaults";
-         EXPECT_FALSE(c.write_y_negative_graduations) << "the flags after the line that failed are read";
+         EXPECT_FALSE(c.negative_graduations) << "the flags after the line that failed are read";
          EXPECT_TRUE(c.colored_tics);
        }},
       {"no file: defaults", nullptr,
@@ -462,7 +462,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FLOAT_EQ(c.dlg.prf_diff_shift, 0.1875f);
          EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.05f);
          EXPECT_EQ(c.command_file_extension, ".cmd");
-         EXPECT_EQ(c.data_file_extensions[0][0], "*.XY;*.DAT;*.BGR;*.EPF;*.XYN");
+         EXPECT_EQ(c.cardomex_data_file[0][0], "*.XY;*.DAT;*.BGR;*.EPF;*.XYN");
          EXPECT_EQ(c.set_xrf_pattern[4].marker, 8);
          EXPECT_TRUE(c.settings_problems.empty());
        }},
@@ -494,7 +494,7 @@ TEST_F(AuditShell, DamagedSettingsLoadedQuietly) {
   script("selector " + set + "\n");
   EXPECT_EQ(rw_control(r, 128), 1);
   EXPECT_EQ(r.settings_file, set);
-  EXPECT_FLOAT_EQ(r.frame_width_setting, 0.7f);
+  EXPECT_FLOAT_EQ(r.frame_fraction, 0.7f);
   EXPECT_FLOAT_EQ(r.main_window_position[2], 0.8f);
   EXPECT_EQ(r.settings_problems.size(), 2u);
 }
@@ -514,7 +514,7 @@ TEST_F(AuditShell, NanFieldOfASettingsLineWarned) {
   EXPECT_EQ(rw_control(r, 128), 1);
   EXPECT_FLOAT_EQ(r.main_window_position[0], 0.1f);
   EXPECT_FLOAT_EQ(r.default_wavelength, 1.540598f);
-  EXPECT_FLOAT_EQ(r.wavelength_ratio, 0.5f);
+  EXPECT_FLOAT_EQ(r.lambda_ratio, 0.5f);
   EXPECT_EQ(rw_control(r, 128), 1);
   EXPECT_EQ(r.settings_file, clean);
   EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
@@ -945,37 +945,37 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolEnabled);
   // The file-name toggles check and uncheck their items.
   const auto checked = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuChecked) != 0; };
-  const bool names = c.show_file_names;
+  const bool names = c.write_file_names;
   c.write_prf_filename = names;
   EXPECT_EQ(rw_control(c, 803), 1);
   EXPECT_EQ(checked(803), !names);
   EXPECT_EQ(c.write_prf_filename, !names) << "the settings' copy follows";
   EXPECT_EQ(rw_control(c, 803), 1);
   EXPECT_EQ(checked(803), names);
-  EXPECT_EQ(c.show_file_names, names);
+  EXPECT_EQ(c.write_file_names, names);
   EXPECT_EQ(c.write_prf_filename, names);
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_TRUE(checked(804));
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_FALSE(checked(804));
   EXPECT_EQ(rw_control(c, 213), 1);
-  EXPECT_TRUE(checked(213) && c.error_bars);
+  EXPECT_TRUE(checked(213) && c.error_bars_on);
   EXPECT_EQ(rw_control(c, 213), 1);
-  EXPECT_FALSE(checked(213) || c.error_bars);
+  EXPECT_FALSE(checked(213) || c.error_bars_on);
   // The Error bars mark follows the bars drawn: a fit draws none.
   EXPECT_EQ(rw_control(c, 213), 1);
   ASSERT_TRUE(checked(213));
   EXPECT_FALSE(grey(213)) << "the toggle stays enabled";
-  c.error_bars = false;
+  c.error_bars_on = false;
   modification_menus(c);
   EXPECT_FALSE(checked(213));
-  c.error_bars = true;
+  c.error_bars_on = true;
   modification_menus(c);
   EXPECT_TRUE(checked(213));
   // Reset: the no-data state, the greyed toggles without their marks.
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_TRUE(grey(302) && grey(601) && grey(803));
-  EXPECT_FALSE(checked(213) || c.error_bars);
+  EXPECT_FALSE(checked(213) || c.error_bars_on);
   EXPECT_FALSE(grey(127) || grey(128) || grey(110) || grey(101));
   EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolHidden);
   rwkit::destroy_window(c.main_window);
@@ -1221,7 +1221,7 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(dlg.tics_interval, 3.0f, 1.0f),
       START_VALUE(dlg.prf_diff_shift, 0.5f, 0.1875f),
       START_VALUE(default_wavelength, 0.70926f, 1.540598f),
-      START_VALUE(default_wavelength2, 0.71354f, 1.54439f),
+      START_VALUE(second_wavelength, 0.71354f, 1.54439f),
       START_VALUE(default_y_scale, 2, 0),
       START_VALUE(data_cps, true, false),
       START_VALUE(command_file_extension, ".job", ".cmd"),
@@ -1235,8 +1235,8 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(dlg.zero_shift_z1, 0.1f, 0.0f),
       START_VALUE(dlg.zero_shift_z2, 0.1f, 0.0f),
       START_VALUE(dlg.zero_shift_z3, 0.1f, 0.0f),
-      START_VALUE(write_x_labels, false, true),
-      START_VALUE(write_y_labels, false, true),
+      START_VALUE(write_x_graduations, false, true),
+      START_VALUE(write_y_graduations, false, true),
       START_VALUE(dlg.draw_down_x_line, false, true),
       START_VALUE(dlg.draw_up_x_line, false, true),
       START_VALUE(dlg.draw_left_y_line, false, true),
@@ -1488,7 +1488,7 @@ TEST_F(AuditShell, CdmxFileShiftsBeforeFactorsAndOffsets) {
   ASSERT_EQ(c.nb_patterns, 2);
   c.nb_selected_patterns = 2;
   per_pattern(c.calc.total_coef_mult_Y, 2) = 2.0f;
-  per_pattern(c.dlg.total_offset_y, 2) = 5.0f;
+  per_pattern(c.dlg.total_offset_Y, 2) = 5.0f;
   c.dlg.total_shift_y = 100.0f;
   c.title = "  Two runs  ";  // written less its trailing blanks only
   const std::string plot = (dir / "plot.CDMX").string();
@@ -1608,7 +1608,7 @@ TEST_F(AuditShell, CdmxFrameWidthPlacesTheYLegendDefault) {
   script("selector " + plot + "\n");
   EXPECT_EQ(rw_control(c, 111), 1);
   ASSERT_EQ(c.nb_patterns, 1);
-  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f);
+  EXPECT_FLOAT_EQ(c.frame_fraction, 0.5f);
   EXPECT_FLOAT_EQ(c.y_legend_pos[0], 0.75f * 0.25f);
   EXPECT_FLOAT_EQ(c.y_legend_pos[1], 0.5f);
   EXPECT_FLOAT_EQ(c.y_legend_pos[2], 90.0f);

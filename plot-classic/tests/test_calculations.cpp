@@ -578,7 +578,7 @@ TEST_F(Calc, ProfileFitTakesOverTheMouse) {
 // pattern is chosen by its index.
 TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   Cardomex c = run_with({{{10, 500}, {11, 2500}}, {{10, 100}, {11, 200}}});
-  for (int k = 0; k < 2; ++k) c.pat[k].trace = true;
+  for (int k = 0; k < 2; ++k) c.pat[k].trace_pattern = true;
   c.nb_selected_patterns = 2;
   answer({ok(), ok({{4, "2"}}), {{}, Answer::End::Escape}});
   EXPECT_EQ(rw_control(c, 604), 1);
@@ -593,7 +593,7 @@ TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   // With one plotted pattern left, the particular pattern chosen before is
   // asked again; no longer plotted, it is neither asked nor multiplied, and
   // the plotted one stays as it was.
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   c.nb_selected_patterns = 1;
   answer({ok()});
   EXPECT_EQ(rw_control(c, 604), 1);
@@ -602,7 +602,7 @@ TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
   // An unreadable Y coefficient: the X one read is kept for the next
   // dialog, nothing is multiplied and the totals stay.
-  c.pat[1].trace = true;
+  c.pat[1].trace_pattern = true;
   c.nb_selected_patterns = 2;
   answer({ok(), ok({{2, "4"}, {4, "abc"}}), {{}, Answer::End::Escape}});
   EXPECT_EQ(rw_control(c, 604), 1);
@@ -801,7 +801,7 @@ TEST_F(Calc, ZeroShiftAndStaircase) {
   c.dlg.zero_shift_z2 = 0.3f;
   decalage_angulaire(c, 180, s);
   EXPECT_NEAR(s, 0.05f, 1e-7f) << "cos(90) vanishes at 180";
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   shift_calc(c, 'Y', 10);
   EXPECT_FLOAT_EQ(c.pat[1].y[0], 1.0f) << "a hidden pattern stays";
   EXPECT_FLOAT_EQ(c.pat[2].y[0], 21.0f) << "but counts: pattern 3 moves by 20";
@@ -886,7 +886,7 @@ TEST_F(Calc, SearchResultStyleKeepsTheUsersChoices) {
       c.set_pattern.resize(2), c.style.resize(2);
       c.set_pattern[1].pen_width = 3;
       c.style[1] = Plot_Style{16711680, 6, 1.5f, 2, 2};  // the user's choice for curve 2
-      c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = chosen;
+      c.colors_changed = c.markers_changed = c.styles_changed = c.pen_widths_changed = chosen;
       answer({ok()});
       EXPECT_EQ(rw_control(c, id), 1);
       done();
@@ -1011,7 +1011,7 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
   }
   // Three patterns held, one shown: the result is appended as the fourth, not redrawn.
   Cardomex c = run_with({pts, pts, pts});
-  c.pat[1].trace = c.pat[2].trace = false;
+  c.pat[1].trace_pattern = c.pat[2].trace_pattern = false;
   c.nb_selected_patterns = 1;
   dessin(c);
   c.data_xmin = -999;
@@ -1170,7 +1170,7 @@ TEST_F(Calc, XSpaceWithNoDataHeld) {
 // wavelength when it has none), so that it is right when shown again.
 TEST_F(Calc, HiddenPatternsFollowTheSpace) {
   Cardomex c = run_with({line(2, 30, 30, 1), line(2, 30, 30, 1)});
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   c.pat[1].wavelength = 0;
   ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
   EXPECT_FLOAT_EQ(c.pat[1].x[0], c.pat[0].x[0]);
@@ -1203,7 +1203,7 @@ TEST_F(Calc, WavelengthsOfTheTwoThetaMembers) {
   done();
   Cardomex t = run_with({line(2, 10, 1, 1), line(2, 10, 1, 1), line(2, 10, 1, 1)});
   t.pat[0].wavelength = t.pat[2].wavelength = 0;
-  t.pat[1].trace = false, t.pat[1].wavelength = 0;
+  t.pat[1].trace_pattern = false, t.pat[1].wavelength = 0;
   answer({ok({{2, "1.5"}}), ok({{2, "0.7"}})});
   ASSERT_TRUE(passage_2theta_q(t)) << "patterns 1 and 3 asked, the hidden one not";
   done();

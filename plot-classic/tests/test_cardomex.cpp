@@ -622,7 +622,7 @@ TEST(CardomexReaders, RefusedFiles) {
   EXPECT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_FALSE(c.x_is_tof);
-  EXPECT_EQ(c.pat[1].zdvr_format, -99);
+  EXPECT_EQ(c.pat[1].ZDVR_format, -99);
   // More points than Max_Points: the read fails with the notice.
   Cardomex s = quiet_run();
   s.max_points = 3;
@@ -642,13 +642,13 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   read_cardomex_set(c, true);
   c.main_window_position = {0.2f, 0.1f, 0.6f, 0.5f};
   c.log_window_on = true;
-  c.frame_width_setting = 0.55f;
+  c.frame_fraction = 0.55f;
   c.style[2] = {rgb(10, 20, 30), 5, 2.5f, 2, 3};  // the styles in use are saved
   c.gx.grid = true;
   c.gy.intervals = 4, c.gy.automatic = false;
   c.gx.minor_intervals = 2;
   c.default_wavelength = 0.70930f;
-  c.excluded_color = rgb(1, 2, 3);
+  c.excluded_regions_color = rgb(1, 2, 3);
   c.fonts[Font_X_Grad] = {"Courier", 9, true, false, false, true, 0};
   std::string why;
   ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
@@ -661,7 +661,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
   EXPECT_FLOAT_EQ(r.main_window_position[3], 0.5f);
   EXPECT_TRUE(r.log_window_on);
-  EXPECT_FLOAT_EQ(r.frame_width_setting, 0.55f);
+  EXPECT_FLOAT_EQ(r.frame_fraction, 0.55f);
   EXPECT_EQ(r.set_pattern[2].colour, rgb(10, 20, 30));
   EXPECT_EQ(r.set_pattern[2].marker, 5);
   EXPECT_EQ(r.set_pattern[2].pen_width, 3);
@@ -670,11 +670,11 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_EQ(r.gy.intervals, 4);
   EXPECT_EQ(r.gx.minor_intervals, 5) << "the minor counts are not saved";
   EXPECT_NEAR(r.default_wavelength, 0.7093f, 1e-5f);
-  EXPECT_EQ(r.excluded_color, rgb(1, 2, 3));
+  EXPECT_EQ(r.excluded_regions_color, rgb(1, 2, 3));
   EXPECT_EQ(r.fonts[Font_X_Grad].face, "Courier");
   EXPECT_EQ(r.fonts[Font_X_Grad].size, 9);
   EXPECT_TRUE(r.fonts[Font_X_Grad].italic && r.fonts[Font_X_Grad].bold);
-  for (auto& e : c.data_file_extensions) e[1] = trim(e[1]);  // the types come back moved left
+  for (auto& e : c.cardomex_data_file) e[1] = trim(e[1]);  // the types come back moved left
   EXPECT_EQ(settings_text(r), settings_text(c)) << "a second write gives the same file";
   std::ifstream in(c.settings_file);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -701,7 +701,7 @@ TEST(CardomexSettings, YLegendDefaultBesideTheFrameInUse) {
     EXPECT_FLOAT_EQ(c.y_legend_pos[1], 0.5f);
     EXPECT_FLOAT_EQ(c.y_legend_pos[2], 90.0f);
   }
-  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.7f);
+  EXPECT_FLOAT_EQ(c.frame_fraction, 0.7f);
 }
 
 TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
@@ -719,7 +719,7 @@ TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
   EXPECT_NE(c.settings_problems[2].find("line 4 (FRAME WIDTH)"), std::string::npos);
   EXPECT_NE(c.settings_problems[3].find("line 11 (BACKGROUND SCREEN)"), std::string::npos);
   EXPECT_FLOAT_EQ(c.main_window_position[2], 0.8f);
-  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.7f);
+  EXPECT_FLOAT_EQ(c.frame_fraction, 0.7f);
   EXPECT_EQ(c.set_pattern[0].colour, rgb(255, 0, 0));
   EXPECT_EQ(c.set_pattern[1].colour, rgb(255, 0, 0)) << "record 2 takes its default";
   EXPECT_EQ(c.screen_color, rgb(1, 2, 3));
@@ -857,7 +857,7 @@ TEST(CardomexScales, SingleCrystalProfileToTwoTheta) {
     c.pat[k].wavelength = 0.05f;
     c.pat[k].file.format_number = 101;  // the main program's profile file
   }
-  c.crystal_prf = c.rietveld_plot = true;
+  c.crystal_prf_plot = c.rietveld_plot = true;
   c.x_is_2theta = true;
   c.default_wavelength = 1.5406f;
   ASSERT_TRUE(transf_x_space(c, "stl", "2theta"));
@@ -1233,7 +1233,7 @@ Cardomex two_point_window() {
   c.skip_exit_message = true;
   rw_main(c, false);
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
-  c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace = true;
+  c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace_pattern = true;
   c.pat[0].wavelength = 1.5406f;
   return c;
 }
@@ -1301,10 +1301,10 @@ TEST(CardomexPlot, StackedView) {
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 50) << "pattern 1 does not move";
   EXPECT_FLOAT_EQ(c.pat[1].x[1], 50 + sx);
   EXPECT_FLOAT_EQ(c.pat[2].y[1], 20 + 2 * sy);
-  EXPECT_TRUE(c.hidden_parts_shown);
+  EXPECT_TRUE(c.plot_hidden_parts);
   plot_3d_options(c, "-");
   EXPECT_NEAR(c.pat[2].x[1], 50, 1e-4) << "the negative shifts undo the positive ones";
-  EXPECT_FALSE(c.hidden_parts_shown);
+  EXPECT_FALSE(c.plot_hidden_parts);
   EXPECT_EQ(c.style[1].colour, 255) << "the 3-D style";
 }
 
@@ -1324,7 +1324,7 @@ TEST(CardomexPlot, StackedViewOfAProfileFile) {
   EXPECT_EQ(get_plot_features(c, 1).style.colour, 12345);
   EXPECT_EQ(get_plot_features(c, 4).style.colour, 54321);
   EXPECT_EQ(get_plot_features(c, 5).style.colour, c.style_3d.colour) << "past the profile curves";
-  c.positive_plot_order = false;
+  c.plot_order_positive = false;
   EXPECT_EQ(get_plot_features(c, 1).style.colour, c.style_3d.colour) << "descending order";
 }
 
@@ -1357,7 +1357,7 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   EXPECT_EQ(c.working_directory, f.dir.string() + "/") << "the file's folder";
   EXPECT_EQ(c.y_legend, "") << "the legends of the reset";
   EXPECT_EQ(c.title, "");
-  EXPECT_TRUE(c.error_bars) << "a sigma column";
+  EXPECT_TRUE(c.error_bars_on) << "a sigma column";
   EXPECT_TRUE(c.use_sigmas) << "the sigma arrays are made, so saves and sums keep each pattern's sigmas";
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[0].npts, 2);
@@ -1435,14 +1435,14 @@ TEST(CardomexReaders, WavelengthFromTheHeader) {
   // A WAVE value that does not read leaves lambda1; a lambda1 of zero still
   // gives the copper pair.
   Cardomex z = quiet_run();
-  z.default_wavelength = 0.0f, z.default_wavelength2 = 0.0f, z.wavelength_ratio = 0.0f;
+  z.default_wavelength = 0.0f, z.second_wavelength = 0.0f, z.lambda_ratio = 0.0f;
   z.current_file = f.write("z.dat", "# WAVE = x\n10 1\n11 2\n");
   z.current_format = 1;
   lecture_fichier(z);
   ASSERT_TRUE(z.data_read_ok);
   EXPECT_FLOAT_EQ(z.default_wavelength, 1.540598f);
-  EXPECT_FLOAT_EQ(z.default_wavelength2, 1.544390f);
-  EXPECT_FLOAT_EQ(z.wavelength_ratio, 0.5f);
+  EXPECT_FLOAT_EQ(z.second_wavelength, 1.544390f);
+  EXPECT_FLOAT_EQ(z.lambda_ratio, 0.5f);
 }
 
 // The vendor formats go to the library's readers; their points against xylib's xyconv.
@@ -1491,7 +1491,7 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
   EXPECT_FALSE(rwkit::menu_item_state(302) & rwkit::MenuGrey);
   EXPECT_TRUE(rwkit::menu_item_state(701) & rwkit::MenuGrey) << "no profile file: the profile options stay greyed";
   // A single-crystal profile file: the equi-F2 line and the x spaces follow its plot type.
-  c.rietveld_plot = c.prf_main_program = c.crystal_prf = true;
+  c.rietveld_plot = c.prf_main_program = c.crystal_prf_plot = true;
   for (const bool f2 : {true, false}) {
     c.plot_F2_F2 = f2, c.plot_I_stl = !f2;
     rwkit::change_menu_item_enable(502, true);
@@ -1499,7 +1499,7 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
     EXPECT_EQ(!(rwkit::menu_item_state(707) & rwkit::MenuGrey), f2) << "the y = x line only over F2obs against F2calc";
     EXPECT_EQ(!(rwkit::menu_item_state(502) & rwkit::MenuGrey), !f2) << "F2obs against F2calc has no x space to change";
   }
-  c.rietveld_plot = c.prf_main_program = c.crystal_prf = false;
+  c.rietveld_plot = c.prf_main_program = c.crystal_prf_plot = false;
   c.plot_F2_F2 = false, c.plot_I_stl = true;
   modification_menus(c);
   EXPECT_FALSE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
@@ -2063,7 +2063,7 @@ TEST(CardomexSettings, OutsidePrograms) {
   Cardomex r = quiet_run();
   r.settings_file = c.settings_file;
   read_cardomex_set(r, true);
-  for (auto& e : c.data_file_extensions) e[1] = trim(e[1]);  // the types come back moved left
+  for (auto& e : c.cardomex_data_file) e[1] = trim(e[1]);  // the types come back moved left
   EXPECT_EQ(settings_text(r), settings_text(c));
   EXPECT_EQ(r.programs.user[0].path, "/opt/lum/lumidor");
   EXPECT_EQ(r.programs.version[8], "DOS version (2)");
@@ -2169,7 +2169,7 @@ TEST(CardomexPlot, SelectedPointsKeepTheUserSymbols) {
     c.room_for_results = true;  // as a reader leaves it
     c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
     c.data_read_ok = true;
-    c.user_markers = user;
+    c.markers_changed = user;
     const Plot_Style own{16711680, 3, 2.0f, 2, 1};
     for (auto* v : {&c.style, &c.set_pattern}) {
       if (v->size() < 2) v->resize(2);

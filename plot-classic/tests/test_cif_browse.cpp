@@ -868,8 +868,8 @@ TEST_F(Hklrama, ForwardUntilTheStopButton) {
   press_stop_after(300);
   rw_control(c, 2033);
   EXPECT_EQ(c.selected_pattern, 2) << "one step, then the stop during the wait";
-  EXPECT_TRUE(c.pat[1].trace);
-  EXPECT_FALSE(c.pat[0].trace);
+  EXPECT_TRUE(c.pat[1].trace_pattern);
+  EXPECT_FALSE(c.pat[0].trace_pattern);
   EXPECT_TRUE(c.hklrama_stop);
   EXPECT_FALSE(rwkit::notice_window_exists(c.hklrama_window));
   EXPECT_EQ(c.hklrama_window, 0);

@@ -430,7 +430,7 @@ TEST_F(CwlFit, SinglePeakSetupBranches) {
   EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.93608f);
   EXPECT_FLOAT_EQ(m.setup.Lambda2, 1.94002f);
   EXPECT_FLOAT_EQ(c.default_wavelength, 1.93608f);
-  EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.5f);
+  EXPECT_FLOAT_EQ(c.lambda_ratio, 0.5f);
   EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.5f);
   EXPECT_EQ(m.setup.Ka_Ratio_Flag, 1);
   const float top = m.setup.Peaks.at(0).Position;
@@ -1076,7 +1076,7 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   // no ratio in the fit shown: the dialog offers the program's, and the
   // fit is of the doublet
   EXPECT_EQ(m.Jobt, 1);
-  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, c.wavelength_ratio);
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, c.lambda_ratio);
   EXPECT_FLOAT_EQ(m.fit.Fit_Vector.Values[0], 0.5f);
   EXPECT_NEAR(m.fit.Fit_Vector.Values[m.fit.Nbac + 9], pos, 0.05);
   rwkit::destroy_window(c.main_window);
@@ -1438,7 +1438,7 @@ TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
   m.fit_shown = true, m.Jobt = 2;
   m.setup.Ang_init = 28.0f, m.setup.Ang_fin = 32.0f;
   m.setup.Ka_Ratio = 0;
-  c.wavelength_ratio = 0.5f;
+  c.lambda_ratio = 0.5f;
   rwkit::set_dialog_answers({{{}, End::Escape}});
   testing::internal::CaptureStderr();
   cwl_dialog_box_mordax_parameters(c);
@@ -1452,7 +1452,7 @@ TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
   const std::string err = testing::internal::GetCapturedStderr();
   rwkit::end_dialog_answers();
   EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.45f);
-  EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.45f);
+  EXPECT_FLOAT_EQ(c.lambda_ratio, 0.45f);
   EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
 }
 
@@ -1497,7 +1497,7 @@ TEST_F(CwlFit, ParameterDialogUntouchedKeepsTheValues) {
   m.fit_shown = true;
   auto& s = m.setup;
   s.Ang_init = 28.1234567f, s.Ang_fin = 31.9876543f;
-  c.default_wavelength = 1.54059876f, c.default_wavelength2 = 1.54432198f;
+  c.default_wavelength = 1.54059876f, c.second_wavelength = 1.54432198f;
   s.Ka_Ratio = 0.498765432f;
   s.Bac_Points = {{s.Ang_init, 101.234567f}, {s.Ang_fin, 112.345678f}};
   s.Bac_Flags = {1, 1};
@@ -1508,7 +1508,7 @@ TEST_F(CwlFit, ParameterDialogUntouchedKeepsTheValues) {
   s.Peaks[0].Shift_Fwhm = 0.0987654321f, s.Peaks[0].Shift_Eta = 0.0123456789f;
   m.n_fit_peaks = 1;
   const auto before = s;
-  const float l1 = c.default_wavelength, l2 = c.default_wavelength2;
+  const float l1 = c.default_wavelength, l2 = c.second_wavelength;
   rwkit::set_dialog_answers({{{}, End::Enter}});
   testing::internal::CaptureStderr();
   EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);

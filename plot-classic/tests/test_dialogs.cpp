@@ -133,8 +133,8 @@ TEST_F(Dialogs, MultiFileSelection) {
       fs::remove(log);
     }
     EXPECT_TRUE(c.dlg.selection_ok);
-    EXPECT_FALSE(c.pat[0].trace);
-    EXPECT_TRUE(c.pat[1].trace);
+    EXPECT_FALSE(c.pat[0].trace_pattern);
+    EXPECT_TRUE(c.pat[1].trace_pattern);
     EXPECT_EQ(c.nb_selected_patterns, 1);
     EXPECT_EQ(c.selected_pattern, 2);
     EXPECT_EQ(c.title, "") << "a new choice blanks the title";
@@ -149,7 +149,7 @@ TEST_F(Dialogs, MultiFileSelection) {
     done();
     std::vector<int> got;
     for (int k = 1; k <= 50; ++k)
-      if (c.pat[k - 1].trace) got.push_back(k);
+      if (c.pat[k - 1].trace_pattern) got.push_back(k);
     EXPECT_EQ(got, chosen);
     EXPECT_EQ(c.nb_selected_patterns, 5);
     EXPECT_EQ(c.selected_pattern, 3);
@@ -157,7 +157,7 @@ TEST_F(Dialogs, MultiFileSelection) {
     answer({{{{1, "1"}}, End::Press, 52}});
     EXPECT_EQ(rw_control(c, 113), 1);
     done();
-    EXPECT_FALSE(c.pat[0].trace);
+    EXPECT_FALSE(c.pat[0].trace_pattern);
     EXPECT_EQ(c.nb_selected_patterns, 50);
   }
   {
@@ -165,7 +165,7 @@ TEST_F(Dialogs, MultiFileSelection) {
     answer({});
     EXPECT_EQ(rw_control(c, 113), 1);
     done();
-    EXPECT_TRUE(c.pat[0].trace) << "one file: nothing to choose";
+    EXPECT_TRUE(c.pat[0].trace_pattern) << "one file: nothing to choose";
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(Dialogs, SelectionOfALoadedAndAComputedPattern) {
   done();
   EXPECT_TRUE(c.dlg.selection_ok);
   EXPECT_EQ(c.nb_selected_patterns, 0);
-  EXPECT_FALSE(c.pat[0].trace || c.pat[1].trace);
+  EXPECT_FALSE(c.pat[0].trace_pattern || c.pat[1].trace_pattern);
   EXPECT_EQ(c.selected_pattern, 2);
   EXPECT_EQ(c.title, "kept");
 }
@@ -365,8 +365,8 @@ TEST_F(Dialogs, ColumnsDialogAndExtension) {
   answer({{{{3, "0"}}, End::Press, 7, shot("columns")}});
   dialog_box_select_files(c);
   done();
-  EXPECT_TRUE(c.pat[0].trace);
-  EXPECT_FALSE(c.pat[1].trace) << "check box 2i-1 stands for pattern i";
+  EXPECT_TRUE(c.pat[0].trace_pattern);
+  EXPECT_FALSE(c.pat[1].trace_pattern) << "check box 2i-1 stands for pattern i";
   EXPECT_EQ(c.nb_selected_patterns, 2);
   const std::pair<const char*, const char*> ext[] = {{"dat", "*.dat"}, {".dat", "*.dat"}, {"*.dat", "*.dat"},
                                                      {"dat;xy", "*.dat"}, {"dat xy", "*.dat"}, {"*", "*.*"},
@@ -497,7 +497,7 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   done();
   EXPECT_EQ(c.dlg.nb_sections, 2);
   EXPECT_EQ(c.title, "Sections no: 2,5");
-  for (int p = 1; p <= 70; ++p) EXPECT_EQ(c.pat[p - 1].trace, (p >= 11 && p <= 20) || (p >= 41 && p <= 50)) << p;
+  for (int p = 1; p <= 70; ++p) EXPECT_EQ(c.pat[p - 1].trace_pattern, (p >= 11 && p <= 20) || (p >= 41 && p <= 50)) << p;
   answer({{{{2, "0"}, {5, "0"}, {3, "1"}}, End::Press, 8}});
   dialog_box_select_sections(c);
   done();
@@ -508,7 +508,7 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   EXPECT_EQ(rw_control(c, 113), 1);
   done();
   EXPECT_EQ(c.nb_selected_patterns, 9);
-  EXPECT_FALSE(c.pat[24].trace);
+  EXPECT_FALSE(c.pat[24].trace_pattern);
   // One section chosen earlier, other data now: Select files lists the files.
   Cardomex other = run_with(2);
   other.dlg.nb_sections = 1, other.dlg.section_number = 3;
@@ -538,7 +538,7 @@ TEST_F(Dialogs, SectionsNoneTickedKeepTheEarlierList) {
   EXPECT_EQ(c.dlg.nb_sections, 2);
   EXPECT_EQ(c.title, "Sections no: 2,5");
   for (int i = 0; i < 7; ++i) EXPECT_EQ(c.dlg.trace_section[i], 0) << i;
-  for (int p = 1; p <= 70; ++p) EXPECT_FALSE(c.pat[p - 1].trace) << p;
+  for (int p = 1; p <= 70; ++p) EXPECT_FALSE(c.pat[p - 1].trace_pattern) << p;
   dialog_box_select_sections(c);
   done();
   EXPECT_EQ(c.dlg.nb_sections, 7);
@@ -687,7 +687,7 @@ TEST_F(Dialogs, SaveXyAndColumns) {
   EXPECT_EQ(esd, 0);
   std::vector<int> xs, ys;
   Cardomex three = run_with(3);
-  three.pat[2].trace = false;
+  three.pat[2].trace_pattern = false;
   answer({{{}, End::Press, 11, shot("save_columns")}});
   save_colonnes_dialog_box(three, xs, ys);
   done();
@@ -701,7 +701,7 @@ TEST_F(Dialogs, SaveXyAndColumns) {
 TEST_F(Dialogs, XyyColumnsKeptWhileTheCountStays) {
   Cardomex c = run_with(3);
   c.pat[0].file.short_name = "abcdefghijklmnopqrstuvwxyz.xy";
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   std::vector<std::string> shown;
   std::string title;
   QTimer::singleShot(0, [&] {
@@ -724,7 +724,7 @@ TEST_F(Dialogs, XyyColumnsKeptWhileTheCountStays) {
   done();
   EXPECT_EQ(ys, (std::vector<int>{0, 0, 1}));
   // other files of the same count: the ticks as left
-  for (Pattern& p : c.pat) p.trace = true;
+  for (Pattern& p : c.pat) p.trace_pattern = true;
   answer({{{}, End::Press, 8}});
   save_colonnes_yy_dialog_box(c, ys);
   done();
@@ -736,7 +736,7 @@ TEST_F(Dialogs, XyyColumnsKeptWhileTheCountStays) {
   done();
   EXPECT_EQ(xs, (std::vector<int>{1, 1, 1}));
   Cardomex four = run_with(4);
-  four.pat[3].trace = false;
+  four.pat[3].trace_pattern = false;
   four.dlg.yy_columns_items = c.dlg.yy_columns_items;
   answer({{{}, End::Press, 10}});
   save_colonnes_yy_dialog_box(four, ys);
@@ -758,7 +758,7 @@ TEST_F(Dialogs, NoColumnChosen) {
 // Styles through the menu: the scope dialog, then the dialog of each pattern.
 TEST_F(Dialogs, PatternStyles) {
   Cardomex c = run_with(3);
-  c.pat[2].trace = false;
+  c.pat[2].trace_pattern = false;
   // Same style for all drawn patterns: dashed.
   answer({{{}, End::Press, 4, shot("scope")}, {{{4, "1"}}, End::Press, 8, shot("style")}});
   EXPECT_EQ(rw_control(c, 310), 1);
@@ -817,13 +817,13 @@ TEST_F(Dialogs, StyleAndPenWidthLogsKeepTheNamesLeadingBlanks) {
 TEST_F(Dialogs, StyleOutsideTheLists) {
   Cardomex c = run_with(2);
   c.style[0].style = 9, c.style[0].marker = 12;
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   answer({{{}, End::Press, 8}});
   EXPECT_EQ(rw_control(c, 310), 1);
   done();
   EXPECT_EQ(c.style[0].style, 9) << "no button on: the style stays";
   EXPECT_TRUE(c.dlg.style_changed) << "OK redraws";
-  c.pat[1].trace = true;
+  c.pat[1].trace_pattern = true;
   c.style[1].style = 9;
   answer({{{}, End::Press, 4}, {{}, End::Press, 8}});
   EXPECT_EQ(rw_control(c, 310), 1);
@@ -884,12 +884,12 @@ TEST_F(Dialogs, FrameAxesAndTexts) {
   EXPECT_EQ(rw_control(c, 212), 1);
   done();
   EXPECT_TRUE(refused_with("from 0.2 to 0.8"));
-  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f);
+  EXPECT_FLOAT_EQ(c.frame_fraction, 0.5f);
   EXPECT_NEAR(c.y_legend_pos[0], 0.17f, 1e-6f);
   answer({{{{2, "0.3"}}, End::Press, 4}});
   EXPECT_EQ(rw_control(c, 212), 1);
   done();
-  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f) << "Cancel keeps the width";
+  EXPECT_FLOAT_EQ(c.frame_fraction, 0.5f) << "Cancel keeps the width";
   // Frame features: a bar moved shows its value at once; OK stores it and the sides.
   answer({{{{2, "5"}, {28, "0"}}, End::Press, 32, shot("frame_features")}});
   EXPECT_EQ(rw_control(c, 316), 1);
@@ -922,8 +922,8 @@ TEST_F(Dialogs, FrameAxesAndTexts) {
   answer({{{{2, "0"}}, End::Press, 3}});
   EXPECT_EQ(rw_control(c, 806), 1);
   done();
-  EXPECT_TRUE(c.write_x_labels);
-  EXPECT_FALSE(c.write_y_labels);
+  EXPECT_TRUE(c.write_x_graduations);
+  EXPECT_FALSE(c.write_y_graduations);
   // Focus: an X range; both limits equal are widened.
   answer({{{{2, "20"}, {4, "60"}}, End::Press, 5}, {{{2, "30"}, {4, "30"}}, End::Press, 5}});
   EXPECT_EQ(rw_control(c, 201), 1);
@@ -1075,7 +1075,7 @@ TEST_F(Dialogs, ZoomStopKeepsTheBoxOfItsStep) {
 
 TEST_F(Dialogs, ShiftsAndOffsets) {
   Cardomex c = run_with(3);
-  c.pat[1].trace = false;
+  c.pat[1].trace_pattern = false;
   answer({{{{4, "100"}}, End::Press, 5, shot("shifts")}});
   EXPECT_EQ(rw_control(c, 204), 1);
   done();
@@ -1138,7 +1138,7 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
   {
     // Same for all: the plotted patterns take it, a pattern not plotted keeps its own.
     Cardomex h = run_with(3);
-    h.pat[1].trace = false, h.nb_selected_patterns = 2;
+    h.pat[1].trace_pattern = false, h.nb_selected_patterns = 2;
     answer({{{}, End::Press, 4}, {{{2, "0.7093"}}, End::Press, 3}});
     rw_control(h, 501);
     done();

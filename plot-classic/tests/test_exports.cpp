@@ -461,7 +461,7 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
 
   // A title's leading blanks are part of its column labels, its trailing ones not.
   c.pat[0].file.short_name = "  ab  ";
-  c.error_bars = true;
+  c.error_bars_on = true;
   e.y = {true, false};
   e.xmin = -3.4e38f, e.xmax = 3.4e38f;
   e.path = (h.dir / "blanks").string();
@@ -482,7 +482,7 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
           << l;
     }
   EXPECT_TRUE(found);
-  c.error_bars = false;
+  c.error_bars_on = false;
 }
 
 // Column-file headers keep the leading blanks of a legend; an X label after
@@ -1065,12 +1065,12 @@ TEST(CardomexDrawing, ZeroLineSpansTheDrawnDifferencePoints) {
     p.y.assign(7, k == 2 ? 0.0f : 90.0f);
     p.sig.assign(7, 0.0f);
     p.npts = k == 3 ? 0 : 7;
-    p.trace = k < 3;
+    p.trace_pattern = k < 3;
     p.file.format_number = 101;
   }
   c.pat[0].file.file_name = (h.dir / "run7.prf").string();
-  c.draw_zero_difference = true;
-  c.prf_style[2].colour = 16711680, c.plot_color = 16777215;
+  c.zero_difference_line = true;
+  c.prf_style[2].colour = 16711680, c.plot_area_color = 16777215;
   c.difference_offset = -53;  // the zero of the difference at Y = 53, off the ticks
   c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_active = true;
   dessin(c);

@@ -281,12 +281,12 @@ TEST_F(FileCommands, RawDataFileReplacesASingleCrystalProfile) {
   copy("nacl01.dat");
   Cardomex c = run();
   read(c, dir / "nacl01.dat", 1);
-  c.crystal_prf = c.plot_F2_F2 = true, c.rietveld_plot = false;
+  c.crystal_prf_plot = c.plot_F2_F2 = true, c.rietveld_plot = false;
   script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\nbutton 3 0\n");
   rw_control(c, 102);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 2);
-  EXPECT_FALSE(c.crystal_prf);
+  EXPECT_FALSE(c.crystal_prf_plot);
   EXPECT_EQ(trim(c.pat[0].file.file_name), (dir / "scans.uxd").string());
 }
 
@@ -669,8 +669,8 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   script("field 1 0 2\nbutton 2 0\n");
   EXPECT_EQ(rw_control(c, 220), 1);
   EXPECT_EQ(c.selected_pattern, 2);
-  EXPECT_TRUE(c.pat[1].trace);
-  EXPECT_FALSE(c.pat[0].trace);
+  EXPECT_TRUE(c.pat[1].trace_pattern);
+  EXPECT_FALSE(c.pat[0].trace_pattern);
   EXPECT_EQ(c.nb_selected_patterns, 1);
   EXPECT_EQ(c.saved_first.npts, c.pat[1].npts) << "the scan shown is the active pattern";
   script("key 0 Escape\n");
@@ -681,8 +681,8 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   EXPECT_EQ(c.selected_pattern, 2);
   rw_control(c, 2013);
   EXPECT_EQ(c.selected_pattern, 1);
-  EXPECT_TRUE(c.pat[0].trace);
-  EXPECT_FALSE(c.pat[1].trace);
+  EXPECT_TRUE(c.pat[0].trace_pattern);
+  EXPECT_FALSE(c.pat[1].trace_pattern);
 }
 
 // A series of scans sizes the tables to twice its scans and twice the largest
@@ -732,11 +732,11 @@ TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   EXPECT_TRUE(c.use_sigmas);
   // Scans read one a file are no series: both stay drawn.
   EXPECT_FALSE(c.scan_series_read);
-  EXPECT_TRUE(c.pat[0].trace);
-  EXPECT_TRUE(c.pat[1].trace);
+  EXPECT_TRUE(c.pat[0].trace_pattern);
+  EXPECT_TRUE(c.pat[1].trace_pattern);
   EXPECT_EQ(c.nb_selected_patterns, 2);
   // The sum of the two scans carries their counting sigmas, and so does the graphics file.
-  c.pat[0].trace = c.pat[1].trace = true;
+  c.pat[0].trace_pattern = c.pat[1].trace_pattern = true;
   rw_control(c, 601);
   const Pattern& sum = c.pat[2];
   ASSERT_EQ(sum.npts, c.pat[0].npts);
@@ -1527,7 +1527,7 @@ TEST_F(FileCommands, PlotFileWithAMissingDataFileKeepsTheFirstUnscaled) {
   read(c, dir / "q.xy", 1);
   ASSERT_EQ(c.nb_patterns, 2);
   per_pattern(c.calc.total_coef_mult_Y, 1) = 2.0f;
-  per_pattern(c.dlg.total_offset_y, 1) = 5.0f;
+  per_pattern(c.dlg.total_offset_Y, 1) = 5.0f;
   const std::string plot = (dir / "look.CDMX").string();
   save_plot(c, plot);
   fs::remove(dir / "q.xy");
@@ -1878,7 +1878,7 @@ TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
     c.x_is_energy = energy, c.x_is_2theta = !energy, c.x_space = 1;
     c.pat[0].x = {20, 40}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
     c.pat[0].wavelength = 1.2f;
-    c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f, c.wavelength_ratio = 0.5f;
+    c.default_wavelength = 1.540598f, c.second_wavelength = 1.54439f, c.lambda_ratio = 0.5f;
     c.dlg.p1.assign(2, 0.0f);
     c.dlg.p1[0] = 60.0f;  // keV angstrom
     c.pat[1].x = {20, 40}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
@@ -2071,14 +2071,14 @@ TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
 TEST_F(FileCommands, MainProgramFormatStartsAtMinus99) {
   Cardomex c = run();
   ASSERT_FALSE(c.pat.empty());
-  for (const Pattern& p : c.pat) EXPECT_EQ(p.zdvr_format, -99);
+  for (const Pattern& p : c.pat) EXPECT_EQ(p.ZDVR_format, -99);
   std::ofstream(dir / "three.dat") << "10.0 100 7\n10.1 110 8\n10.2 120 9\n";
   std::ofstream(dir / "two.dat") << "10.0 100\n10.1 110\n10.2 120\n";
   read(c, dir / "three.dat", 16);
   read(c, dir / "two.dat", 1);
   ASSERT_EQ(c.nb_patterns, 2);
-  EXPECT_EQ(c.pat[0].zdvr_format, -99);
-  EXPECT_EQ(c.pat[1].zdvr_format, 10);
+  EXPECT_EQ(c.pat[0].ZDVR_format, -99);
+  EXPECT_EQ(c.pat[1].ZDVR_format, 10);
 }
 
 // A plain pattern with no peak list, fit or reflection file has no
@@ -2110,7 +2110,7 @@ TEST_F(FileCommands, ReflexionTextsOfTwoPatternsTakeTheFirstWavelength) {
     read(c, dir / "a.dat", 1);
     read(c, dir / "b.dat", 1);
     c.pat[0].wavelength = first, c.pat[1].wavelength = 1.5406f - first;
-    c.pat[0].trace = c.pat[1].trace = true;
+    c.pat[0].trace_pattern = c.pat[1].trace_pattern = true;
     c.nb_selected_patterns = 2, c.selected_pattern = 2;
     c.calc.search_peaks_on = true;
     rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
@@ -2180,12 +2180,12 @@ TEST_F(FileCommands, FileNamesOffBeyondFifteenPatterns) {
     c.nb_patterns = c.nb_selected_patterns = n;
     for (int k = 0; k < n; ++k) {
       Pattern& p = c.pat[static_cast<std::size_t>(k)];
-      p.x = {10, 20, 30}, p.y = {1, float(k + 2), 1}, p.npts = 3, p.trace = true;
+      p.x = {10, 20, 30}, p.y = {1, float(k + 2), 1}, p.npts = 3, p.trace_pattern = true;
       p.file = {1, "run.dat", "run" + std::to_string(k) + ".dat", {}};
     }
-    c.show_file_names = true, c.data_read_ok = true;
+    c.write_file_names = true, c.data_read_ok = true;
     dessin(c);
-    EXPECT_EQ(c.show_file_names, n == 15) << n;
+    EXPECT_EQ(c.write_file_names, n == 15) << n;
   }
   rwkit::destroy_window(c.main_window);
 }
@@ -2419,7 +2419,7 @@ TEST_F(FileCommands, ProfileAndMicrostructurePlotFilesOpenWithTheirAttributes) {
     Plot_Style st = get_plot_features(c, 5).style;
     st.colour = 777;
     set_program_style(c, 5, st);
-    c.user_colours = true;
+    c.colors_changed = true;
     Cardomex d = save_and_open(c);
     ASSERT_TRUE(d.data_read_ok);
     ASSERT_EQ(d.nb_patterns, 5);

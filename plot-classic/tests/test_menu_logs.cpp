@@ -175,9 +175,9 @@ TEST_F(MenuLogs, YScaleAndFrameButtons) {
   EXPECT_FLOAT_EQ(c.pat[0].y[3], std::sqrt(y));
   EXPECT_EQ(log_of(c, 304), "");
   EXPECT_FLOAT_EQ(c.pat[0].y[3], std::sqrt(y));
-  c.frame_width_setting = 0.8f;
+  c.frame_fraction = 0.8f;
   log_of(c, 214);
-  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.8f);
+  EXPECT_FLOAT_EQ(c.frame_fraction, 0.8f);
   Cardomex d = run();
   EXPECT_EQ(log_of(d, 215, "box 1 ! No data on screen!\n"), logged(" => WARNING: ! No data on screen!") + " \n");
 }
@@ -232,9 +232,9 @@ TEST_F(MenuLogs, ColumnFileProposedNames) {
 TEST_F(MenuLogs, ProfileFittingClearsTheErrorBars) {
   Cardomex c = with_pattern();
   c.nb_selected_patterns = c.selected_pattern = 1;
-  c.error_bars = true;
+  c.error_bars_on = true;
   EXPECT_EQ(log_of(c, 612).rfind(logged("> Fit calculation"), 0), 0u);
-  EXPECT_FALSE(c.error_bars);
+  EXPECT_FALSE(c.error_bars_on);
 }
 
 // Profile fitting of time-of-flight data logs its command line first, in
@@ -341,7 +341,7 @@ TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
   }
   log_of(c, 217, "selector 65280\n");
   EXPECT_EQ(rwkit::last_chooser_title(), "Select color for excluded regions:");
-  EXPECT_EQ(c.excluded_color, 65280);
+  EXPECT_EQ(c.excluded_regions_color, 65280);
 }
 
 // The per-pattern colour chooser and offset dialog are titled with the
@@ -399,7 +399,7 @@ TEST_F(MenuLogs, FontChoosersTitledAndLogged) {
 TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
   Cardomex c = run();
   // the width last drawn, which a plot of its own width may set apart
-  c.frame_width_setting = 0.65f, c.frame_width = 0.5f;
+  c.frame_fraction = 0.65f, c.frame_width = 0.5f;
   rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
   const std::string l = log_of(c, 212), line = logged("> Enter frame width: 0.50");  // F5.2
   EXPECT_EQ(l.substr(l.size() - std::min(l.size(), line.size())), line) << l;
@@ -409,14 +409,14 @@ TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
 // the one pattern left after the picked points are dropped.
 TEST_F(MenuLogs, FrameWidthAndStackedViewOnTheirPatterns) {
   Cardomex c = with_pattern();
-  c.nb_selected_patterns = 0, c.pat[0].trace = false;  // none ticked for plotting
+  c.nb_selected_patterns = 0, c.pat[0].trace_pattern = false;  // none ticked for plotting
   dessin(c);
   c.data_xmin = 10.0f;
   rwkit::set_dialog_answers({{.values = {{2, "0.50"}}, .end = rwkit::DialogAnswer::End::Enter}});
   log_of(c, 212);
-  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f);
+  EXPECT_FLOAT_EQ(c.frame_fraction, 0.5f);
   EXPECT_FLOAT_EQ(c.data_xmin, 10.0f) << "nothing on show: not redrawn";
-  c.nb_selected_patterns = 1, c.pat[0].trace = true;
+  c.nb_selected_patterns = 1, c.pat[0].trace_pattern = true;
   c.shift_3d_total_x = 0;
   const std::string l = log_of(c, 207);
   EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
@@ -502,18 +502,18 @@ TEST_F(MenuLogs, PlotAndTextItemsLeftEnabledWithoutDataWork) {
     int id;
     bool* flag;
   };
-  for (const Toggle& t : {Toggle{209, &c.hidden_parts_shown}, Toggle{211, &c.positive_plot_order},
-                          Toggle{702, &c.draw_zero_difference}, Toggle{803, &c.show_file_names},
-                          Toggle{807, &c.write_y_negative_graduations}}) {
+  for (const Toggle& t : {Toggle{209, &c.plot_hidden_parts}, Toggle{211, &c.plot_order_positive},
+                          Toggle{702, &c.zero_difference_line}, Toggle{803, &c.write_file_names},
+                          Toggle{807, &c.negative_graduations}}) {
     SCOPED_TRACE(t.id);
     const bool before = *t.flag;
     const std::string l = log_of(c, t.id);
     EXPECT_EQ(*t.flag, !before);
     EXPECT_EQ(l.find(none), std::string::npos) << l;
   }
-  c.hidden_parts_shown = false;
+  c.plot_hidden_parts = false;
   EXPECT_EQ(log_of(c, 208).find(none), std::string::npos);
-  EXPECT_TRUE(c.hidden_parts_shown) << "the positive stacked view shows the hidden parts";
+  EXPECT_TRUE(c.plot_hidden_parts) << "the positive stacked view shows the hidden parts";
   EXPECT_EQ(log_of(c, 809, "selector 255\n"), logged(" > Select X legend color:       255"));
   EXPECT_EQ(c.text_colors[1], 255);
   EXPECT_NE(log_of(c, 818, "selector Courier|10|\n").find("> Select Y graduations font: "), std::string::npos);

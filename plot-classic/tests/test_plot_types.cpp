@@ -104,7 +104,7 @@ TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
   rwkit::set_dialog_answers({{.values = {{1, "1"}, {4, "1"}}, .press = 5}});
   Cardomex c = read();
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_TRUE(c.crystal_prf && c.plot_F2_F2);
+  ASSERT_TRUE(c.crystal_prf_plot && c.plot_F2_F2);
   const fs::path bad = fs::temp_directory_path() / ("cardomex_bad_" + std::to_string(::getpid()) + ".prf");
   std::ofstream(bad) << "A damaged profile\nnot a second line\n";
   c.command_file_mode = true;  // the refusals on standard error
@@ -115,7 +115,7 @@ TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
   fs::remove(bad);
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 1);
-  EXPECT_TRUE(c.crystal_prf);
+  EXPECT_TRUE(c.crystal_prf_plot);
   // a file of another refinement program keeps the cell and group of the
   // profile file read last
   c.prf_cell = " 5.43 5.43 5.43", c.prf_space_group = " F d -3 m";
@@ -131,7 +131,7 @@ TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
   c.current_format = 101;
   // the same for a pair-distribution or a powder CIF plot held
   for (bool* flag : {&c.gr_prf, &c.cif_profile_plot}) {
-    c.crystal_prf = false, *flag = true;
+    c.crystal_prf_plot = false, *flag = true;
     std::ofstream(bad) << "A damaged profile\nnot a second line\n";
     c.current_file = bad.string();
     testing::internal::CaptureStderr();
@@ -150,7 +150,7 @@ TEST_F(PlotTypes, SingleCrystalIntensitiesTakeTheLogScale) {
   rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 5}});
   Cardomex c = read();
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_TRUE(c.crystal_prf && c.plot_I_stl);
+  ASSERT_TRUE(c.crystal_prf_plot && c.plot_I_stl);
   ASSERT_EQ(c.nb_patterns, 3);
   c.command_file_mode = true;  // a refusal on standard error
   testing::internal::CaptureStderr();
@@ -171,7 +171,7 @@ TEST_F(PlotTypes, SingleCrystalIntensitiesTakeTheLogScale) {
 TEST_F(PlotTypes, SingleCrystalTo2ThetaAsksTheWavelength) {
   rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 5}});
   Cardomex c = read();
-  ASSERT_TRUE(c.data_read_ok && c.crystal_prf && c.plot_I_stl);
+  ASSERT_TRUE(c.data_read_ok && c.crystal_prf_plot && c.plot_I_stl);
   c.pat[0].wavelength = 0.05f, c.pat[1].wavelength = c.pat[2].wavelength = 1.54f;
   rwkit::set_dialog_answers({{.values = {{2, "0.71"}}, .press = 3}});
   EXPECT_TRUE(transf_x_space(c, "stl", "2theta"));

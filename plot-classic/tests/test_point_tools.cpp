@@ -243,7 +243,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
   // the marked points are the "_" pattern, in the plot's background colour
   ASSERT_TRUE(marker_pattern_held(c));
   EXPECT_EQ(marked_x(c), (std::vector<float>{20, 20.05f, 20.1f}));
-  EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.colour, c.plot_color);
+  EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.colour, c.plot_area_color);
   EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.style, 0);
   mouse(rwkit::MouseRightClick, at(50, 5));
   EXPECT_EQ(c.dlg.background_x, (std::vector<float>{10, 80}));
@@ -262,7 +262,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
 
 // A selected point marked for removal loses its stick at once.
 TEST_F(PointTools, MarkedStickDrawnOver) {
-  c.plot_color = 16777215;  // a white plot
+  c.plot_area_color = 16777215;  // a white plot
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
@@ -293,7 +293,7 @@ TEST_F(PointTools, MarkedStickDrawnOver) {
 // A point added to selected points (sticks, symbol of size 0): a red stick
 // without a symbol across it.
 TEST_F(PointTools, AddedStickWithoutSymbol) {
-  c.plot_color = 16777215;  // a white plot
+  c.plot_area_color = 16777215;  // a white plot
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
@@ -510,7 +510,7 @@ TEST_F(PointTools, SeriesStyleKeepsTheUsersChoices) {
       c.set_pattern.resize(2), c.style.resize(2);
       c.set_pattern[1].pen_width = 3;
       c.style[1] = Plot_Style{16711680, 6, 1.5f, 2, 2};  // the user's choice for curve 2
-      c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = chosen;
+      c.colors_changed = c.markers_changed = c.styles_changed = c.pen_widths_changed = chosen;
       show();
       rw_control(c, background ? 406 : 408);
       mouse(rwkit::MouseLeftClick, at(20, 5));
@@ -734,11 +734,11 @@ TEST_F(PointTools, MarksOverTheCurvesInEitherOrder) {
   // black filled circles joined by a line, in the descending order
   c.own_styles = true;
   c.style[0] = Plot_Style{0, 5, 3.0f, 1, 1};
-  c.positive_plot_order = false;
+  c.plot_order_positive = false;
   dessin(c);
   menu_answer();
   EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
-  EXPECT_FALSE(c.positive_plot_order) << "the plot keeps its order";
+  EXPECT_FALSE(c.plot_order_positive) << "the plot keeps its order";
   EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.1f}));
   const fs::path after = dir / "after.ps";
   ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, after.string(), rwkit::DrawingFile::PostScript));

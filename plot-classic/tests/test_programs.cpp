@@ -744,7 +744,7 @@ TEST_F(Programs, HabrinelWavelengthOfTheDisplayedPattern) {
   select_points(c, 3);
   c.nb_patterns = 3;
   c.pat[0].wavelength = 1.5406f, c.pat[1].wavelength = 0.0f, c.pat[2].wavelength = 2.4f;
-  c.pat[0].trace = c.pat[2].trace = true, c.pat[1].trace = false;
+  c.pat[0].trace_pattern = c.pat[2].trace_pattern = true, c.pat[1].trace_pattern = false;
   c.nb_selected_patterns = 2;
   struct Case {
     bool positive;
@@ -752,7 +752,7 @@ TEST_F(Programs, HabrinelWavelengthOfTheDisplayedPattern) {
     float shown;
   } const cases[] = {{true, 0, 1.5406f}, {false, 0, 2.4f}, {true, 3, 2.4f}, {true, 2, 1.0f}};
   for (const Case& k : cases) {
-    c.positive_plot_order = k.positive;
+    c.plot_order_positive = k.positive;
     c.nb_selected_patterns = k.alone ? 1 : 2;
     c.selected_pattern = k.alone ? k.alone : 1;
     rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
@@ -1140,7 +1140,7 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   // the ")" beyond the distance's columns: the deviation's digits run to their end
   EXPECT_NEAR(c.pat[0].y[1], 2.04f, 1e-6);
   EXPECT_NEAR(c.pat[0].sig[1], 0.000123f, 1e-9);
-  EXPECT_TRUE(c.error_bars);
+  EXPECT_TRUE(c.error_bars_on);
   EXPECT_EQ(c.x_legend, " Temperature (K)");
   EXPECT_EQ(c.y_legend, "distance (\xc3\x85)");
   EXPECT_EQ(rw_control(c, 2018), 1);  // before the first: nothing changes
@@ -1411,7 +1411,7 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   Cardomex c = run();
   stub("viewer");
   c.programs.system[3] = (dir / "bin/viewer").string();
-  c.bmp_file = (dir / "plot.BMP").string();
+  c.bitmap_file = (dir / "plot.BMP").string();
   rwkit::set_dialog_answers({{.press = 4}, {.press = 3}});
   launch_appli(c, "BMP");
   const rwkit::DialogOwner owner = rwkit::last_dialog_owner();
@@ -1420,7 +1420,7 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   EXPECT_FALSE(owner.caption);
   EXPECT_FALSE(rwkit::window_exists(owner.window)) << "destroyed after the question";
   launch_appli(c, "BMP");
-  EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
+  EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bitmap_file + "\n");
 }
 
 // Without its viewer, the bitmap (and HP-GL) viewer asks its file first and
@@ -1522,9 +1522,9 @@ TEST_F(Programs, ViewerCommandsBlankTheirKindsFile) {
     int id;
     std::string Cardomex::*file;
   };
-  const Case cases[] = {{945, &Cardomex::postscript_file}, {946, &Cardomex::bmp_file}, {947, &Cardomex::hgl_file}};
+  const Case cases[] = {{945, &Cardomex::postscript_file}, {946, &Cardomex::bitmap_file}, {947, &Cardomex::hgl_file}};
   for (const auto& [id, file] : cases) {
-    c.postscript_file = "old.EPS", c.bmp_file = "old.BMP", c.hgl_file = "old.HGL", c.chosen_file = "old.txt";
+    c.postscript_file = "old.EPS", c.bitmap_file = "old.BMP", c.hgl_file = "old.HGL", c.chosen_file = "old.txt";
     script("selector\n");
     EXPECT_EQ(rw_control(c, id), 1);
     EXPECT_EQ(c.*file, "") << id;
@@ -1782,9 +1782,9 @@ TEST_F(Programs, ShellStartsAndExcludedColour) {
   EXPECT_NE(calls(3).find("bin/pdf " + (dir / "zdv/Docs/Manual_Lumidor.pdf").string()), std::string::npos);
   script("selector 255\nselector\n");
   EXPECT_EQ(rw_control(c, 217), 1);
-  EXPECT_EQ(c.excluded_color, 255);
+  EXPECT_EQ(c.excluded_regions_color, 255);
   EXPECT_EQ(rw_control(c, 217), 1);
-  EXPECT_EQ(c.excluded_color, 255) << "cancelled";
+  EXPECT_EQ(c.excluded_regions_color, 255) << "cancelled";
   // Multi-scan normalisation on data of one scan: said so.
   script("box 1 This routine is adapted for multiscans data files !\n");
   EXPECT_EQ(rw_control(c, 609), 1);

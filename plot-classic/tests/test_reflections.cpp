@@ -279,7 +279,7 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
                                                  {0, "! Option not available with single crystal data !"}};
   for (const auto& [format, text] : refused) {
     c.pat[0].file.format_number = format ? format : 101;
-    c.crystal_prf = format == 0;
+    c.crystal_prf_plot = format == 0;
     const std::string t = reflections_positions_text(c, refusal);
     EXPECT_EQ(refusal, text);
     EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 2) << "the header only";
@@ -289,7 +289,7 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   ASSERT_TRUE(rwkit::initialise_kit());
   Folder f;
   c.working_directory = f.dir.string() + "/";
-  c.crystal_prf = false, c.pat[0].file.format_number = 101, c.pat[0].wavelength = 1.5406f;
+  c.crystal_prf_plot = false, c.pat[0].file.format_number = 101, c.pat[0].wavelength = 1.5406f;
   display_liste_reflexions(c);
   const int shown = c.reflections_list_window;
   ASSERT_TRUE(shown && rwkit::window_exists(shown));
@@ -414,7 +414,7 @@ TEST(CardomexReflectionFiles, EveryRedrawShowsTheReflectionAndSeriesButtons) {
   c.current_file = crystal_file(f);
   c.current_format = 101;
   lecture_rietveld_file(c);
-  ASSERT_TRUE(c.data_read_ok && c.crystal_prf);
+  ASSERT_TRUE(c.data_read_ok && c.crystal_prf_plot);
   rw_main(c, false);
   dessin(c);
   for (int id : {2013, 2014, 2015, 2016}) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolHidden) << id;
@@ -456,7 +456,7 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
     c.current_file = crystal;
     c.current_format = 101;
     lecture_rietveld_file(c);
-    ASSERT_TRUE(c.data_read_ok && c.crystal_prf);
+    ASSERT_TRUE(c.data_read_ok && c.crystal_prf_plot);
     rw_main(c, false);
     dessin(c);
     // the intensities drawn as open circles of 2.5 without lines
@@ -468,14 +468,14 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
     if (k.f2) {
       // line styles and symbols the user chose stay, whatever a later cancelled dialog says
       const Plot_Style kept = c.prf_style[0];
-      c.user_styles = c.user_markers = true;
+      c.styles_changed = c.markers_changed = true;
       c.dlg.marker_changed = false;
       c.prf_style[0].style = 1, c.prf_style[0].marker = 6, c.prf_style[0].size = 1.5f;
       ASSERT_TRUE(create_bmp_file(c, false, (f.dir / "u.bmp").string()));
       EXPECT_EQ(c.prf_style[0].style, 1);
       EXPECT_EQ(c.prf_style[0].marker, 6);
       EXPECT_FLOAT_EQ(c.prf_style[0].size, 1.5f);
-      c.user_styles = c.user_markers = false;
+      c.styles_changed = c.markers_changed = false;
       c.prf_style[0] = kept;
     }
     const std::string text = click(c, k.x, k.y);
@@ -550,7 +550,7 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   EXPECT_EQ(mark.colour, two.colour == 255 ? 16711680 : 255);
   EXPECT_EQ(mark.marker, two.marker);
   EXPECT_EQ(mark.style, two.style);
-  c.show_file_names = true;
+  c.write_file_names = true;
   dessin(c);
   for (int k : {1, 2}) {
     const Plot_Style now = get_plot_features(c, k).style;
@@ -626,7 +626,7 @@ TEST(CardomexReflectionFiles, FailedPlotFileLeavesNoPointTexts) {
     EXPECT_TRUE(c.pgf_reflection_texts.empty()) << file.name;
     // a plain pattern in its place is saved without the file's comments
     Pattern& p = c.pat[0];
-    p.x = {15.0f, 25.0f}, p.y = {20.0f, 30.0f}, p.npts = 2, p.trace = true;
+    p.x = {15.0f, 25.0f}, p.y = {20.0f, 30.0f}, p.npts = 2, p.trace_pattern = true;
     c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
     const std::string text = pgf_text(c);
     EXPECT_EQ(text.find("COMMENT"), std::string::npos) << file.name << "\n" << text;
@@ -831,7 +831,7 @@ TEST(CardomexReflectionTexts, GraphicsFileLabelsWithVectors) {
   c.dlg.write_indices = c.dlg.write_positions = true;
   c.dlg.display_position = {0}, c.dlg.display_d = {1};
   c.nb_selected_patterns = 2;
-  c.pat[0].trace = false, c.pat[1].wavelength = 2.0f;
+  c.pat[0].trace_pattern = false, c.pat[1].wavelength = 2.0f;
   pgf = pgf_text(c);
   EXPECT_NE(pgf.find("(  1  1  1)  1    " + k + "   [d = 4.6202 A]\n"), std::string::npos) << pgf;
 }

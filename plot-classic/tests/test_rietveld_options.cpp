@@ -432,7 +432,7 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   const std::size_t write_text = tpl.find('\n', tpl.find("# WRITE TEXT"));
   ASSERT_NE(write_text, std::string::npos);
   const bool names_in_template = tpl[write_text - 1] == '1';
-  c.show_file_names = true, c.write_prf_filename = !names_in_template;
+  c.write_file_names = true, c.write_prf_filename = !names_in_template;
   c.working_directory = "/elsewhere/";
   script("selector " + (dir / "look.TPL").string() + "\n");
   rw_control(c, 709);
@@ -440,7 +440,7 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   // its WRITE TEXT line clears both file-name switches and sets the
   // template's; the redraw of the result plot then takes that setting
   EXPECT_EQ(c.write_prf_filename, names_in_template);
-  EXPECT_EQ(c.show_file_names, names_in_template);
+  EXPECT_EQ(c.write_file_names, names_in_template);
   EXPECT_EQ(c.working_directory, (dir / "").string()) << "the template's folder is the working folder";
   EXPECT_EQ(c.prf_style[0].colour, rgb(255, 0, 255));
   EXPECT_EQ(c.prf_style[0].marker, 4);

@@ -436,7 +436,7 @@ TEST_F(SearchFit, ResolutionFileFromTheDialog) {
     SCOPED_TRACE(k.name);
     fs::remove(dir / "made_PF.IPC");
     Cardomex c = run({{{30.0f, 400.0f}}});
-    c.wavelength_ratio = 0.0f;  // one wavelength: the dialog's ratio stays 0
+    c.lambda_ratio = 0.0f;  // one wavelength: the dialog's ratio stays 0
     c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_active = true;
     c.irf.irf_loaded = k.loaded_before, c.irf.read_ok = k.read_ok_before;
     if (k.loaded_before) c.irf.irf_file = "old.irf", c.irf.IRESO = 1;
@@ -620,7 +620,7 @@ TEST_F(SearchFit, FailedSearchFitClosesTheReadingBox) {
 TEST_F(SearchFit, TabulatedResolutionInTheIntrinsicComponents) {
   std::ofstream(dir / "made_PF.IPC") << "! earlier rows\n";
   Cardomex c = run({{{30.0f, 400.0f}}});
-  c.wavelength_ratio = 0.0f;
+  c.lambda_ratio = 0.0f;
   c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_active = true;
   Resolution_State& r = c.irf;
   r.irf_loaded = true, r.read_ok = true, r.irf_file = "table.irf", r.IRESO = 4;

@@ -528,7 +528,7 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   ASSERT_EQ(a.npts, 5);
   EXPECT_EQ(a.x, (std::vector<float>{0, 1, 2, 3, 4})) << "the runs' numbers: the external parameters are all 0";
   EXPECT_EQ(c.x_legend, "File order");
-  EXPECT_TRUE(a.trace && c.pat[0].trace && !c.pat[1].trace);
+  EXPECT_TRUE(a.trace_pattern && c.pat[0].trace_pattern && !c.pat[1].trace_pattern);
   // The cell line of the last run's control file.
   std::istringstream fin(text_of(dir / "br_final.pcr"));
   float cell_a = 0;
@@ -796,7 +796,7 @@ TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
   c.rietveld_plot = true;  // as a profile file leaves it
   c.nb_patterns = 1;
   Pattern& p = c.pat[0];
-  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace = true;
+  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace_pattern = true;
   p.file.file_name = p.file.short_name = "old.xy";
   p.file.format_number = 1;
   EXPECT_EQ(rw_control(c, 920), 1);
@@ -951,7 +951,7 @@ TEST_F(Series, SeqXValuesFollowTheDialogChoice) {
   ASSERT_EQ(rwkit::menu_item_state(213) & rwkit::MenuChecked, 0);
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 5);
-  EXPECT_TRUE(c.error_bars);
+  EXPECT_TRUE(c.error_bars_on);
   EXPECT_EQ(rwkit::menu_item_state(213) & rwkit::MenuChecked, rwkit::MenuChecked) << "the error bars' menu check";
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2}));
   EXPECT_EQ(series_state().first_data_file, "s1.dat");
@@ -1036,7 +1036,7 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 5) << "the third table replaces the first";
   EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
-  EXPECT_TRUE(c.pat[1].trace);
+  EXPECT_TRUE(c.pat[1].trace_pattern);
 }
 
 // The fresh start of a first table makes room for 1000 curves of 1000
@@ -1061,7 +1061,7 @@ TEST_F(Series, FreshStartOfATableMakesRoomForFurtherTables) {
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 22) << "the second table follows the first";
   EXPECT_EQ(c.pat[11].file.file_name, "GLOBAL_CHI_2");
-  EXPECT_TRUE(c.pat[11].trace);
+  EXPECT_TRUE(c.pat[11].trace_pattern);
 }
 
 // The next-reflection button steps through a list whose curve follows a
@@ -1078,7 +1078,7 @@ TEST_F(Series, NextReflectionAfterACurveBehindAPattern) {
   Cardomex c = run();
   c.nb_patterns = 1;
   Pattern& p = c.pat[0];
-  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace = true;
+  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace_pattern = true;
   p.file.file_name = p.file.short_name = "old.xy";
   p.file.format_number = 1;
   EXPECT_EQ(rw_control(c, 920), 1);

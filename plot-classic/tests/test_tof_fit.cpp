@@ -143,7 +143,7 @@ void one_peak_fit(Cardomex& c, const fs::path& file, int format) {
     const float y = 20.0f + 500.0f * std::exp(-0.5f * u * u);
     p.x.push_back(x), p.y.push_back(y), p.sig.push_back(10.0f * std::sqrt(y));
   }
-  p.npts = static_cast<int>(p.x.size()), p.trace = true;
+  p.npts = static_cast<int>(p.x.size()), p.trace_pattern = true;
   p.file.format_number = format, p.file.file_name = file.string();
   c.nb_patterns = c.nb_selected_patterns = 1, c.selected_pattern = 1;
   auto& T = c.tof;
@@ -898,14 +898,14 @@ TEST(TofFit, ResolutionWaveLineGivesTheProgramsWavelengths) {
     SCOPED_TRACE(k.wave);
     std::ofstream(path) << "laboratory diffractometer\nJOBT XRAY\n" << k.wave << "0.01 -0.002 0.003 0.0 0.02 0.0\n";
     Cardomex c = fresh();
-    c.default_wavelength = 1.0f, c.default_wavelength2 = 2.0f, c.wavelength_ratio = 0.25f;
+    c.default_wavelength = 1.0f, c.second_wavelength = 2.0f, c.lambda_ratio = 0.25f;
     // the kind dialog: "IRESO =  2" (item 3), OK (item 8)
     scripted(c, "selector " + path + "\nfield 3 0 1\nbutton 8 0\n", [](Cardomex& cc, int&) { tof_command(cc, 625); });
     ASSERT_EQ(c.irf.IRESO, 2);
     EXPECT_TRUE(c.irf.read_ok);
     EXPECT_FLOAT_EQ(c.default_wavelength, k.w1);
-    EXPECT_FLOAT_EQ(c.default_wavelength2, k.w2);
-    EXPECT_FLOAT_EQ(c.wavelength_ratio, k.ratio);
+    EXPECT_FLOAT_EQ(c.second_wavelength, k.w2);
+    EXPECT_FLOAT_EQ(c.lambda_ratio, k.ratio);
   }
 }
 

@@ -53,13 +53,13 @@ struct Plot : ::testing::Test {
     c.set_pattern.assign(2, Plot_Style{255, 0, 0.0f, 1, 2});
     definition_couleurs(c);
     // the styles the tests give pattern 1 stand for the user's choices
-    c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = true;
+    c.colors_changed = c.markers_changed = c.styles_changed = c.pen_widths_changed = true;
     c.fonts = {Font_Spec{"Times New Roman", 16, false, false, false, true}, Font_Spec{"Times New Roman", 14, true},
                Font_Spec{"Times New Roman", 14, true},  Font_Spec{"Times New Roman", 12},
                Font_Spec{"Times New Roman", 12},        Font_Spec{"Courier", 10},
                Font_Spec{"Times New Roman", 10},        Font_Spec{"Times New Roman", 12}};
-    c.screen_color = 16777215, c.plot_color = 16777215, c.frame_color = 0;
-    c.write_y_labels = false;
+    c.screen_color = 16777215, c.plot_area_color = 16777215, c.frame_color = 0;
+    c.write_y_graduations = false;
     Pattern& p = c.pat[0];
     p.x = {10, 20, 30, 40, 50}, p.y = {0, 50, 100, 25, 10}, p.npts = 5;
     p.file.short_name = "run7.dat";
@@ -177,7 +177,7 @@ TEST(PostScriptPrimitives, PageAndFrame) {
                         {true, false, 0.7f, 132, 685, 92, 520, 428},   {true, true, 0.7f, 157, 710, 92, 520, 428},
                         {false, false, 0.5f, 166, 471, 456, 732, 277}};
   for (const Case& k : cases) {
-    c.write_y_labels = k.y_labels, c.frame_width = k.frame_width;
+    c.write_y_graduations = k.y_labels, c.frame_width = k.frame_width;
     const Ps_Frame f = ps_frame(c, k.landscape);
     EXPECT_EQ(f.ps_left, k.left) << k.landscape << k.y_labels << k.frame_width;
     EXPECT_EQ(f.ps_right, k.right);
@@ -314,7 +314,7 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
 // Y labels of a small step take the decimals they need (up to eight); the
 // x labels keep at most four.
 TEST_F(Plot, SmallYStepsKeepTheirDecimals) {
-  c.write_y_labels = true;
+  c.write_y_graduations = true;
   c.pat[0].y = {0, 5e-5f, 1e-4f, 2.5e-5f, 1e-5f};
   dessin(c);
   ASSERT_NEAR(c.gy.step, 1e-5, 1e-10);
@@ -433,7 +433,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   // bars down to the frame bottom; error bars with caps after all curves
   c.style[0] = Plot_Style{255, 0, 0.0f, 4, 2};
   c.pat[0].sigma = true, c.pat[0].sig = {1, 5, 1, 1, 1};
-  c.error_bars = true;
+  c.error_bars_on = true;
   v = lines_of(postscript_text(c, false));
   at = find(v, "   211.75   594.50 moveto");
   ASSERT_GT(at, 0);
@@ -445,9 +445,9 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
                                               "   213.75   580.65 lineto"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + bars + 1, v.begin() + bars + 6), error_bar);
   // a dashed curve is drawn (solid); the hidden part closed through the frame's lower corners
-  c.error_bars = false;
+  c.error_bars_on = false;
   c.style[0] = Plot_Style{255, 0, 0.0f, 2, 2};
-  c.hidden_parts_shown = false;
+  c.plot_hidden_parts = false;
   c.pat[0].x[0] = 15;
   v = lines_of(postscript_text(c, false));
   at = find(v, "   158.38   456.00 moveto");
@@ -459,10 +459,10 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   EXPECT_EQ(std::vector<std::string>(v.begin() + at + 1, v.begin() + at + 9), hidden);
   EXPECT_EQ(v[static_cast<std::size_t>(at - 1)], " 1.00 1.00 1.00  setrgbcolor") << "in the frame interior's colour";
   EXPECT_EQ(find(v, "   158.38   456.00 moveto", at + 1), at + 11) << "then the curve itself";
-  c.hidden_parts_shown = true;
+  c.plot_hidden_parts = true;
   c.pat[0].x[0] = 10;
   // a point in an excluded region is left out while the regions apply
-  c.error_bars = false;
+  c.error_bars_on = false;
   c.style[0] = Plot_Style{255, 0, 0.0f, 1, 2};
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 25, c.dlg.excluded_max[0] = 35;
   c.dlg.excluded_regions_on = true;
@@ -568,7 +568,7 @@ TEST_F(Plot, HpglDiagonalOfSingleCrystalPlots) {
     return n;
   };
   EXPECT_EQ(diagonals(), 0) << "a powder pattern";
-  c.crystal_prf = true;
+  c.crystal_prf_plot = true;
   struct Case {
     bool f2, stl, flipping, no_line;
     int lines;
@@ -587,7 +587,7 @@ TEST_F(Plot, HpglYLegendPlacedByTheXLabels) {
   const std::string legend = " LB Intensity (arb. units)\x03;";
   for (const bool x_labels : {true, false})
     for (const bool y_labels : {true, false}) {
-      c.write_x_labels = x_labels, c.write_y_labels = y_labels;
+      c.write_x_graduations = x_labels, c.write_y_graduations = y_labels;
       const auto v = lines_of(hpgl_text(c));
       const int y = find(v, legend);
       ASSERT_GT(y, 1);
@@ -608,7 +608,7 @@ TEST_F(Plot, PostscriptYTitlePlacedByTheXLabels) {
   const std::string title = "( Intensity\\040\\050arb.\\040units\\051)  show";
   for (const bool x_labels : {true, false})
     for (const bool y_labels : {true, false}) {
-      c.write_x_labels = x_labels, c.write_y_labels = y_labels;
+      c.write_x_graduations = x_labels, c.write_y_graduations = y_labels;
       const auto v = lines_of(postscript_text(c, false));
       const int y = find(v, title);
       ASSERT_GT(y, 2);
@@ -752,7 +752,7 @@ TEST_F(Plot, ZeroLineSpansTheDrawnDifferencePoints) {
   c.pat[2].x = {10, 17, 23, 30, 37, 43, 50};
   c.pat[2].y = {0, 0, 0, 0, 0, 0, 0}, c.pat[2].npts = 7;
   c.nb_patterns = 4;
-  c.draw_zero_difference = true;
+  c.zero_difference_line = true;
   c.prf_style[2].colour = 16711680;
   c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_active = true;
   dessin(c);
@@ -822,14 +822,14 @@ TEST_F(Plot, PostscriptZeroGraduationBelowZeroFollowsTheNegativeLabelSwitch) {
   c.zoom_xmin = 10, c.zoom_xmax = 50, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_active = true;
   Axis_Graduations& g = c.gy;
   g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;
-  c.write_y_labels = true, c.write_y_negative_graduations = false;
+  c.write_y_graduations = true, c.negative_graduations = false;
   dessin(c);
   ASSERT_LT(g.start + 3 * g.step, 0.0f);
   auto v = lines_of(postscript_text(c, false));
   EXPECT_EQ(find(v, "( -0.00000024)  show"), -1) << "the value is below 0";
   EXPECT_EQ(find(v, "( -1.30000019)  show"), -1);
   EXPECT_NE(find(v, "( 1.29999971)  show"), -1);
-  c.write_y_negative_graduations = true;
+  c.negative_graduations = true;
   v = lines_of(postscript_text(c, false));
   EXPECT_NE(find(v, "( -0.00000024)  show"), -1);
   EXPECT_NE(find(v, "( -1.30000019)  show"), -1);

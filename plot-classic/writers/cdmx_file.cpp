@@ -35,7 +35,7 @@ const char* const colour_labels[9] = {"   main title             :  ", "   X leg
 
 int& colour_of(Cardomex& c, int k) {
   if (k < 5) return c.text_colors[static_cast<std::size_t>(k)];
-  return k == 5 ? c.screen_color : k == 6 ? c.screen_text_color : k == 7 ? c.plot_color : c.frame_color;
+  return k == 5 ? c.screen_color : k == 6 ? c.screen_text_color : k == 7 ? c.plot_area_color : c.frame_color;
 }
 
 std::array<float, 3>& position_of(Cardomex& c, int k) {
@@ -100,24 +100,24 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
   L.push_back("[X and Y graduations]: " + write_I(c.gx.automatic ? 0 : c.gx.intervals, 3) +
               write_I(c.gy.automatic ? 0 : c.gy.intervals, 3) + write_I(c.gx.minor_intervals, 3) +
               write_I(c.gy.minor_intervals, 3));
-  L.push_back("[Write text](X grad., Y grad. , Yneg. grad. , file_name): " + write_I(c.write_x_labels, 3) +
-              write_I(c.write_y_labels, 3) + write_I(c.write_y_negative_graduations, 3) + write_I(c.show_file_names, 3));
+  L.push_back("[Write text](X grad., Y grad. , Yneg. grad. , file_name): " + write_I(c.write_x_graduations, 3) +
+              write_I(c.write_y_graduations, 3) + write_I(c.negative_graduations, 3) + write_I(c.write_file_names, 3));
   L.push_back("[Grid (X and Y)]:          " + write_I(c.gx.grid, 3) + write_I(c.gy.grid, 3));
-  std::string frame = "[Frame features]:          " + write_F(c.frame_width_setting, 5, 2);
+  std::string frame = "[Frame features]:          " + write_F(c.frame_fraction, 5, 2);
   for (int v : {c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness, c.gx.minor_thickness,
                 c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length, c.gy.minor_length})
     frame += "  " + write_I(v, 3);
   L.push_back(frame);
-  L.push_back("[Hidden part / 3Dlines step]:     " + ("  " + write_I(c.hidden_parts_shown ? 0 : 1, 3)) + "  " +
+  L.push_back("[Hidden part / 3Dlines step]:     " + ("  " + write_I(c.plot_hidden_parts ? 0 : 1, 3)) + "  " +
               write_I(c.dlg.step_3dlines, 3));
   L.push_back("[Data directory]:                 " + folder);
   L.push_back(std::string(180, '-'));
   L.push_back(pattern_header);
   const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
   for (int j = 0; j < n; ++j) {
-    const int k = c.positive_plot_order ? j + 1 : n - j;
+    const int k = c.plot_order_positive ? j + 1 : n - j;
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    if (!p.trace) continue;
+    if (!p.trace_pattern) continue;
     const Plot_Features f = get_plot_features(c, k);
     take_data_directory(c, k);
     std::string name = item(trim(p.file.file_name).empty() ? f.name : recorded_name(folder, trim(p.file.file_name)));
@@ -127,7 +127,7 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
                 write_I(f.style.style, 3) + std::string(8, ' ') + write_I(f.style.pen_width, 3) + std::string(8, ' ') +
                 title_field(p.file.short_name) + std::string(5, ' ') + write_F(scale_of(c.calc.total_coef_mult_X, k), 15, 5) +
                 write_F(scale_of(c.calc.total_coef_mult_Y, k), 15, 5) +
-                write_F(entry(c.dlg.total_offset_x, k, 0), 15, 5) + write_F(entry(c.dlg.total_offset_y, k, 0), 15, 5));
+                write_F(entry(c.dlg.total_offset_X, k, 0), 15, 5) + write_F(entry(c.dlg.total_offset_Y, k, 0), 15, 5));
   }
   L.push_back(std::string(180, '-'));
   L.push_back("[COLORS]:");
@@ -264,7 +264,7 @@ bool Cdmx_Reader::frame(const std::string& v) {
   for (int j = 0; j < 9; ++j)
     if (k[j] < 0 || k[j] > 9) k[j] = defaults[j];
   if (width > 0.8f || width < 0.2f) width = 0.7f;
-  c.frame_width_setting = c.frame_width = width;
+  c.frame_fraction = c.frame_width = width;
   // the frame at once: the Y legend's default stands by its left edge
   c.frame_left = 0.5f - 0.5f * width, c.frame_right = 0.5f + 0.5f * width;
   c.frame_line_thickness = k[0];
@@ -331,8 +331,8 @@ bool Cdmx_Reader::settings() {
     bool good = false;
     const auto r = reals(v, good);
     if (!good || r.size() < 4) return fail("line 10 (Write text (X grad ...))");
-    c.write_x_labels = r[0] == 1, c.write_y_labels = r[1] == 1, c.write_y_negative_graduations = r[2] == 1;
-    c.show_file_names = r[3] == 1;
+    c.write_x_graduations = r[0] == 1, c.write_y_graduations = r[1] == 1, c.negative_graduations = r[2] == 1;
+    c.write_file_names = r[3] == 1;
   }
   if (!keyword("[Grid (X and Y)]", "line 11 (Grid (X and Y))", v, found)) return false;
   if (found) {
@@ -348,7 +348,7 @@ bool Cdmx_Reader::settings() {
     bool good = false;
     const auto r = reals(v, good);
     if (!good || r.empty()) return fail("line 13 (Hidden part ...)");
-    c.hidden_parts_shown = r[0] != 1;
+    c.plot_hidden_parts = r[0] != 1;
     c.dlg.step_3dlines = r.size() == 2 ? std::max(0, whole_number(r[1])) : 0;
     c.dlg.plot_3dlines = c.dlg.step_3dlines != 0;
   }
@@ -510,8 +510,8 @@ void open_cdmx_file(Cardomex& c) {
     // kept for the next save
     per_pattern(c.calc.total_coef_mult_X, at) = f.mult_x;
     per_pattern(c.calc.total_coef_mult_Y, at) = f.mult_y;
-    per_pattern(c.dlg.total_offset_x, at) = f.offset_x;
-    per_pattern(c.dlg.total_offset_y, at) = f.offset_y;
+    per_pattern(c.dlg.total_offset_X, at) = f.offset_x;
+    per_pattern(c.dlg.total_offset_Y, at) = f.offset_y;
     if (!f.title.empty()) p.file.short_name = f.title;
     // the attributes go to the table the curve is drawn with
     if (Plot_Style* s = profile_style(c, at)) *s = f.style;

@@ -31,7 +31,7 @@ bool constant_wavelength(const Cardomex& c) { return !c.x_is_tof && !c.x_is_ener
 std::string wave_line(const Cardomex& c, const Pattern& p, const std::string& lead) {
   const float w1 = p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength;
   return fortran_io::format("(A,3(2X,F10.5))",
-                            {Value{lead}, Value{w1}, Value{c.default_wavelength2}, Value{c.wavelength_ratio}});
+                            {Value{lead}, Value{w1}, Value{c.second_wavelength}, Value{c.lambda_ratio}});
 }
 
 bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
@@ -311,7 +311,7 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
       const std::string t = text::rtrim(c.pat[k].file.short_name).substr(0, 15);
       const std::size_t L = t.size();
       std::string lab = std::string(16 - L, ' ') + t;
-      if (c.error_bars) lab += std::string(L < 11 ? 11 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 10)) + ")";
+      if (c.error_bars_on) lab += std::string(L < 11 ? 11 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 10)) + ")";
       head = text::rtrim(head) + lab;
     }
   }
@@ -346,7 +346,7 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
         // missing values, so that the columns keep their places
         const bool in = has && e.xmin < p.x[i] && p.x[i] < e.xmax;
         cell(in, "F16.5", in ? p.y[i] : 0.0f);
-        if (c.error_bars) cell(in, "F16.5", in ? p.sig[i] : 0.0f);
+        if (c.error_bars_on) cell(in, "F16.5", in ? p.sig[i] : 0.0f);
         value = value || in;
       }
     }
@@ -375,11 +375,11 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
     const std::string t = text::rtrim(c.pat[k].file.short_name).substr(0, 14);
     const std::size_t L = t.size();
     labels += "\t" + std::string(15 - L, ' ') + t;
-    if (c.error_bars) labels += "\t" + std::string(L < 10 ? 10 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 9)) + ")";
+    if (c.error_bars_on) labels += "\t" + std::string(L < 10 ? 10 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 9)) + ")";
   }
   const std::string u = text::rtrim(c.x_legend).substr(0, 14);
   out.push_back("!" + std::string(15 - u.size(), ' ') + u + labels);
-  const std::string empty = c.error_bars ? "'\t" + std::string(15, ' ') + "\t" + std::string(15, ' ') + "'"
+  const std::string empty = c.error_bars_on ? "'\t" + std::string(15, ' ') + "\t" + std::string(15, ' ') + "'"
                                           : "'\t" + std::string(15, ' ') + "'";
   std::vector<std::string> formats;
   std::vector<std::vector<Value>> rows;
@@ -387,12 +387,12 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
     const Pattern& p = c.pat[cols[ci]];
     std::string fmt = "(F16." + std::to_string(std::max(5, x_decimals(p, e.xmin, e.xmax)));
     for (std::size_t cj = 0; cj < cols.size(); ++cj)
-      fmt += cj != ci ? "," + empty : c.error_bars ? ",'\t',F15.5,'\t',F15.5" : ",'\t',F15.5";
+      fmt += cj != ci ? "," + empty : c.error_bars_on ? ",'\t',F15.5,'\t',F15.5" : ",'\t',F15.5";
     fmt += ")";
     for (int i = 0; i < p.npts; ++i) {
       if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;
       formats.push_back(fmt);
-      rows.push_back(c.error_bars ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
+      rows.push_back(c.error_bars_on ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
                                   : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
     }
   }

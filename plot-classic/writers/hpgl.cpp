@@ -112,9 +112,9 @@ void axis_hp(Hp& o, bool x_axis) {
     }
     const std::string& label = labels[static_cast<std::size_t>(k)];
     const float n = static_cast<float>(label.size());
-    if (x_axis && c.write_x_labels) {
+    if (x_axis && c.write_x_graduations) {
       o.pu(at - 100 * n, o.yb - 500), o.label(label);
-    } else if (!x_axis && c.write_y_labels && (g.start + k * g.step >= 0 || c.write_y_negative_graduations)) {
+    } else if (!x_axis && c.write_y_graduations && (g.start + k * g.step >= 0 || c.negative_graduations)) {
       o.pu(o.xl - 250 - 100 * n, at - 50), o.label(label);
     }
     if (g.minor_intervals != 1 && k > 0)
@@ -140,7 +140,7 @@ void plot_hp(Hp& o) {
   const Cardomex& c = o.c;
   for (int k : drawing_order(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    if (!p.trace) continue;
+    if (!p.trace_pattern) continue;
     const Plot_Style s = get_plot_features(c, k).style;
     const bool symbols = std::fabs(s.size) > 1.0e-5f && p.npts > 0;
     const bool joined = s.style >= 1 && s.style <= 3;  // solid, dashed and dotted curves are drawn solid
@@ -163,7 +163,7 @@ void plot_hp(Hp& o) {
       }
     }
   }
-  if (!c.error_bars) return;
+  if (!c.error_bars_on) return;
   for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
     const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
@@ -213,11 +213,11 @@ void trace_ligne_verticale_hp(Hp& o) {
 
 void reference_lines_hp(Hp& o) {
   const Cardomex& c = o.c;
-  if (c.draw_zero_difference && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].npts > 0) trace_zero_difference_hp(o);
+  if (c.zero_difference_line && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].npts > 0) trace_zero_difference_hp(o);
   if (c.dlg.draw_horizontal_line) trace_ligne_horizontale_hp(o);
   if (c.dlg.draw_vertical_line) trace_ligne_verticale_hp(o);
   // the diagonal of a single-crystal plot, but for the intensities against sin(theta)/lambda
-  if (c.crystal_prf && !c.plot_I_stl && !c.no_equi_f2_line) o.pu(o.xl, o.yb), o.pd(o.xr, o.yt);
+  if (c.crystal_prf_plot && !c.plot_I_stl && !c.no_equi_f2_line) o.pu(o.xl, o.yb), o.pd(o.xr, o.yt);
 }
 
 void ecrire_texte_hp(Hp& o) {
@@ -225,7 +225,7 @@ void ecrire_texte_hp(Hp& o) {
   if (!trim(c.x_legend).empty()) o.pu(o.xl + 0.75f * o.w, o.yb - 1000), o.label(c.x_legend);
   if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
     // further left while the x graduations are labelled; leading blanks count in the height
-    o.pu(c.write_x_labels ? o.xl - 1500 : o.xl - 500, o.yb + 0.9f * o.h - 150 * y.size() * 0.5f);
+    o.pu(c.write_x_graduations ? o.xl - 1500 : o.xl - 500, o.yb + 0.9f * o.h - 150 * y.size() * 0.5f);
     o.direction(true);
     o.label(y);
   }
@@ -249,7 +249,7 @@ void ecrire_texte_hp(Hp& o) {
     int k = 0;
     for (int p : drawing_order(c)) {
       const Pattern& pt = c.pat[static_cast<std::size_t>(p - 1)];
-      if (!pt.trace) continue;
+      if (!pt.trace_pattern) continue;
       o.pu(o.xr - 2000, o.yt - 500 - 250 * ++k);
       o.label(trim(pt.file.short_name));
     }

@@ -119,8 +119,8 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   std::vector<std::string> h = {
       "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              " + rtrim(measure_date()),
       "! SAMPLE:            " + rtrim(c.title), "! DIFFRACTOMETER:    " + rtrim(c.pat[0].diffractometer),
-      "! WAVE (A):          " + ("  " + f(w1, 10, 5)) + ("  " + f(c.default_wavelength2, 10, 5)) +
-          ("  " + f(c.wavelength_ratio, 10, 5)),
+      "! WAVE (A):          " + ("  " + f(w1, 10, 5)) + ("  " + f(c.second_wavelength, 10, 5)) +
+          ("  " + f(c.lambda_ratio, 10, 5)),
       "! ",
       "!   Scan number       2Theta_min       2Theta_max             Step        time(sec)    npts      total_time (min)"};
   for (int j = 0; j < m; ++j) h.push_back("!     #" + scan_line(c.pat[j], j + 1, fmt));
@@ -151,7 +151,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   c.nb_patterns = c.nb_selected_patterns = 0;  // the joined pattern in place of the scans
   c.current_file = name;
   c.current_format = 1;
-  c.show_file_names = true;
+  c.write_file_names = true;
   lecture_fichier(c);
   if (c.data_read_ok) modification_menus(c), dessin(c);
   return name;

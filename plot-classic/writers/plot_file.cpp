@@ -52,7 +52,7 @@ std::array<float, 3>& position_of(Cardomex& c, int k) {
 
 int& colour_of(Cardomex& c, int k) {
   if (k < 5) return c.text_colors[static_cast<std::size_t>(k)];
-  return k == 5 ? c.screen_color : k == 6 ? c.screen_text_color : k == 7 ? c.plot_color : c.frame_color;
+  return k == 5 ? c.screen_color : k == 6 ? c.screen_text_color : k == 7 ? c.plot_area_color : c.frame_color;
 }
 
 std::string range_line(const char* label, float lo, float hi, const Axis_Graduations& g) {
@@ -107,15 +107,15 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
   L.push_back("# X AND Y GRADUATIONS: " + write_I(c.gx.automatic ? 0 : c.gx.intervals, 3) +
               write_I(c.gy.automatic ? 0 : c.gy.intervals, 3) + write_I(c.gx.minor_intervals, 3) +
               write_I(c.gy.minor_intervals, 3));
-  L.push_back("# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name): " + write_I(c.write_x_labels, 3) +
-              write_I(c.write_y_labels, 3) + write_I(c.write_y_negative_graduations, 3) + write_I(c.show_file_names, 3));
+  L.push_back("# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name): " + write_I(c.write_x_graduations, 3) +
+              write_I(c.write_y_graduations, 3) + write_I(c.negative_graduations, 3) + write_I(c.write_file_names, 3));
   L.push_back("# GRID (X and Y):" + std::string(10, ' ') + write_I(c.gx.grid, 3) + write_I(c.gy.grid, 3));
-  std::string frame = "# FRAME FEATURES:" + std::string(10, ' ') + write_F(c.frame_width_setting, 5, 2);
+  std::string frame = "# FRAME FEATURES:" + std::string(10, ' ') + write_F(c.frame_fraction, 5, 2);
   for (int v : {c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness, c.gx.minor_thickness,
                 c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length, c.gy.minor_length})
     frame += "  " + write_I(v, 3);
   L.push_back(frame);
-  L.push_back(std::string("# DRAW ERROR BARRS       :  ") + (c.error_bars ? "Y" : "N"));
+  L.push_back(std::string("# DRAW ERROR BARRS       :  ") + (c.error_bars_on ? "Y" : "N"));
   for (int k = 0; k < 9; ++k) L.push_back(colour_labels[k] + get_rgb_color(colour_of(c, k)));
   write_text_fonts(c, "pgf", L);
 }
@@ -125,7 +125,7 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
 bool result_file_plot(const Cardomex& c) {
   const int f = c.nb_patterns >= 4 ? c.pat[0].file.format_number : 0;
   return c.rietveld_plot && !c.background_pattern4 && (f == 101 || f == 102 || f == 103 || f == 105) &&
-         c.pat[3].trace;
+         c.pat[3].trace_pattern;
 }
 
 // The reflection texts shown on a profile plot travel as one more pattern.
@@ -190,7 +190,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
     for (int i = 0; i < n; ++i) L.push_back(xy(q.x[i], q.y[i]) + "     " + reflection_label(c, p, i));
     return;
   }
-  if (c.crystal_prf && p == 1) {  // single-crystal intensities with their reflections
+  if (c.crystal_prf_plot && p == 1) {  // single-crystal intensities with their reflections
     L.push_back("#   DATA: X Y COMMENT");
     for (int i = 0; i < n; ++i) {
       std::string line = xy(q.x[i], q.y[i]) + "     ";
@@ -220,7 +220,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
                   (i < static_cast<int>(c.pgf_reflection_texts.size()) ? text::rtrim(c.pgf_reflection_texts[i]) : std::string()));
     return;
   }
-  const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
+  const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars_on);
   L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
   for (int i = 0; i < n; ++i) {
     std::string line = xy(q.x[i], q.y[i]);
@@ -280,8 +280,8 @@ std::string pgf_text(Cardomex& c, bool tpl) {
   const int n = held + (text_pattern_written(c) ? 1 : 0);
   L.push_back("# NUMBER OF PATTERNS:" + std::string(7, ' ') + write_I(n, 6));
   for (int k = 0; k < n; ++k) {
-    const int p = c.positive_plot_order ? k + 1 : n - k;
-    if (!(tpl || p > held || c.pat[static_cast<std::size_t>(p - 1)].trace)) continue;
+    const int p = c.plot_order_positive ? k + 1 : n - k;
+    if (!(tpl || p > held || c.pat[static_cast<std::size_t>(p - 1)].trace_pattern)) continue;
     if (p <= held) take_data_directory(c, p);
     pattern_lines(c, p, L, tpl);
   }
@@ -483,7 +483,7 @@ bool Pgf_Reader::frame(const std::string& v) {
   const auto r = reals(v, good);
   if (!good || (r.size() != 1 && r.size() != 6 && r.size() != 10)) return stop("1, 6 or 10 frame values expected");
   float width = r[0];
-  c.frame_width_setting = width;
+  c.frame_fraction = width;
   std::array<int, 9> k{c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness, c.gx.minor_thickness,
                        c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length,
                        c.gy.minor_length};
@@ -497,7 +497,7 @@ bool Pgf_Reader::frame(const std::string& v) {
   for (int j = 0; j < 9; ++j)
     if (k[j] < 0 || k[j] > 9) k[j] = defaults[j];
   if (width > 0.8f || width < 0.2f) width = 0.7f;
-  c.frame_width_setting = c.frame_width = width;
+  c.frame_fraction = c.frame_width = width;
   c.frame_left = c.frame_top = 0.5f - 0.5f * width;
   c.frame_right = c.frame_bottom = 0.5f + 0.5f * width;
   c.frame_line_thickness = k[0];
@@ -601,10 +601,10 @@ bool Pgf_Reader::write_text(const std::string& v) {
   if (items.size() < 4) return stop("four switches expected");
   for (int k = 0; k < 4; ++k)
     if (!read_int(items[k], f[k])) return stop("four switches expected");
-  c.write_x_labels = f[0] == 1, c.write_y_labels = f[1] == 1, c.write_y_negative_graduations = f[2] == 1;
+  c.write_x_graduations = f[0] == 1, c.write_y_graduations = f[1] == 1, c.negative_graduations = f[2] == 1;
   // both file-name switches cleared, then the template's or the plot's set
-  c.write_prf_filename = c.show_file_names = false;
-  (tpl ? c.write_prf_filename : c.show_file_names) = f[3] == 1;
+  c.write_prf_filename = c.write_file_names = false;
+  (tpl ? c.write_prf_filename : c.write_file_names) = f[3] == 1;
   return true;
 }
 
@@ -646,7 +646,7 @@ bool Pgf_Reader::plot_keyword(const std::string& line, const std::string& v, boo
   if (starts(line, "WRITE TEXT")) return go = write_text(v), true;
   if (starts(line, "GRID")) return go = grid(v), true;
   if (starts(line, "FRAME FEATURES")) return go = frame(v), true;
-  if (starts(line, "DRAW ERROR BARRS")) return c.error_bars = !v.empty() && (v[0] == 'Y' || v[0] == 'y'), true;
+  if (starts(line, "DRAW ERROR BARRS")) return c.error_bars_on = !v.empty() && (v[0] == 'Y' || v[0] == 'y'), true;
   return false;
 }
 
@@ -745,7 +745,7 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
   if (starts(line, "DATA: X Y")) return points(v, 2);
   if (starts(line, "RGBCOLOR")) {
     if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");
-    if (!tpl) c.own_styles = c.user_colours = true;
+    if (!tpl) c.own_styles = c.colors_changed = true;
     return true;
   }
   if (starts(line, "SIZE")) {
@@ -753,7 +753,7 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
     const auto items = free_items(v);
     if (items.empty() || !read_real(items[0], s)) return stop("a marker size expected");
     style().size = s;
-    if (!tpl) c.user_markers = true;
+    if (!tpl) c.markers_changed = true;
     return true;
   }
   if (!one_int(v, n)) return stop("a whole number expected");
@@ -766,13 +766,13 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
     p->file.format_number = n;
   } else if (starts(line, "MARKER")) {
     style().marker = n;
-    if (!tpl) c.user_markers = true;
+    if (!tpl) c.markers_changed = true;
   } else if (starts(line, "STYLE")) {
     style().style = n;
-    if (!tpl) c.user_styles = true;
+    if (!tpl) c.styles_changed = true;
   } else {
     style().pen_width = n;
-    if (!tpl) c.user_pen_widths = true;
+    if (!tpl) c.pen_widths_changed = true;
   }
   return true;
 }

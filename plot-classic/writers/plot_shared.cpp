@@ -9,7 +9,7 @@ namespace cardomex {
 std::vector<int> drawing_order(const Cardomex& c) {
   const int n = std::min<int>(c.nb_patterns + c.nb_calculated_patterns, static_cast<int>(c.pat.size()));
   std::vector<int> order;
-  for (int step = 0; step < n; ++step) order.push_back(c.positive_plot_order ? step + 1 : n - step);
+  for (int step = 0; step < n; ++step) order.push_back(c.plot_order_positive ? step + 1 : n - step);
   return order;
 }
 
@@ -19,7 +19,7 @@ std::vector<std::pair<int, int>> error_bar_patterns(const Cardomex& c) {
   std::vector<std::pair<int, int>> out;
   for (int k : order) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    if (p.trace && p.sigma) out.emplace_back(k, c.use_sigmas ? k : 1);
+    if (p.trace_pattern && p.sigma) out.emplace_back(k, c.use_sigmas ? k : 1);
   }
   return out;
 }
@@ -45,8 +45,8 @@ std::vector<float> graduation_offsets(const Axis_Graduations& g, float extent) {
   return out;
 }
 
-bool file_names_shown(const Cardomex& c) { return c.rietveld_plot ? c.write_prf_filename : c.show_file_names; }
+bool file_names_shown(const Cardomex& c) { return c.rietveld_plot ? c.write_prf_filename : c.write_file_names; }
 
-bool y_equals_x_line(const Cardomex& c) { return c.crystal_prf && c.plot_F2_F2 && !c.no_equi_f2_line; }
+bool y_equals_x_line(const Cardomex& c) { return c.crystal_prf_plot && c.plot_F2_F2 && !c.no_equi_f2_line; }
 
 }  // namespace cardomex

@@ -110,7 +110,7 @@ void save_selected_points(Cardomex& c) {
   if (message(c, "Save selected points ?", "Cardomex message:", yes_no) == rwkit::IDNO) return drop_series(c, false);
   int reference = 1;
   for (int k = 1; k <= c.nb_patterns; ++k)
-    if (c.pat[static_cast<std::size_t>(k - 1)].trace) {
+    if (c.pat[static_cast<std::size_t>(k - 1)].trace_pattern) {
       reference = k;
       break;
     }
@@ -134,8 +134,8 @@ void save_selected_points(Cardomex& c) {
       h = "#                X   intensity";  // and no point line
     } else if (space == 1 && cw && wave >= eps) {
       b = {"#", fortran_io::format("(A,3(2X,F10.5))", {fortran_io::Value{std::string("# Wave (A): ")},
-                                                       fortran_io::Value{c.default_wavelength}, fortran_io::Value{c.default_wavelength2},
-                                                       fortran_io::Value{c.wavelength_ratio}}),
+                                                       fortran_io::Value{c.default_wavelength}, fortran_io::Value{c.second_wavelength},
+                                                       fortran_io::Value{c.lambda_ratio}}),
            "#"};
       h = "#     2Theta(deg.)" + dqs;
     } else if (space == 1 && !cw && known) {

@@ -137,7 +137,7 @@ void gestion_parties_cachees_ps(Ps& o, int k, const Plot_Style& s) {
     if (!o.inside_x(x)) continue;
     const float y = o.clamp_y(o.page_y(p.y[i]));
     if (!any) {
-      o.colour(s.style == 5 ? s.colour : o.c.plot_color);
+      o.colour(s.style == 5 ? s.colour : o.c.plot_area_color);
       x0 = x, y0 = y, any = true;
       o.moveto(x, y);
     } else {
@@ -156,10 +156,10 @@ void plot_ps(Ps& o) {
   Plot_Style last;
   for (int k : drawing_order(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    if (!p.trace) continue;
+    if (!p.trace_pattern) continue;
     const Plot_Style s = get_plot_features(c, k).style;
     last = s;
-    if (!c.hidden_parts_shown) gestion_parties_cachees_ps(o, k, s);
+    if (!c.plot_hidden_parts) gestion_parties_cachees_ps(o, k, s);
     o.pen(s.pen_width);
     o.colour(s.colour);
     const auto each_point = [&](auto&& draw) {
@@ -192,7 +192,7 @@ void plot_ps(Ps& o) {
       gestion_parties_cachees_ps(o, k, s);
     }
   }
-  if (!c.error_bars) return;
+  if (!c.error_bars_on) return;
   for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
     const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
@@ -286,12 +286,12 @@ void major_ps(Ps& o, bool x_axis, int k, float at, const std::string& label, con
   }
   o.rec("stroke");
   const float n = static_cast<float>(label.size());
-  if (x_axis && c.write_x_labels) {
+  if (x_axis && c.write_x_graduations) {
     o.moveto(at - 10 * n * 0.5f, f.ps_bottom - 20);
     o.colour(c.text_colors[3]);
     if (!font_selected) o.font(font), font_selected = true;
     o.show(label);
-  } else if (!x_axis && c.write_y_labels && (g.start + k * g.step >= 0 || c.write_y_negative_graduations)) {
+  } else if (!x_axis && c.write_y_graduations && (g.start + k * g.step >= 0 || c.negative_graduations)) {
     const float s = static_cast<float>(font.size);
     float x = label == "0" ? f.ps_left - 1.5f * s : (f.ps_left - 10) - 0.5f * n * s;
     if (x < 0) x = 10;
@@ -388,7 +388,7 @@ int legend_colour(const Cardomex& c, int k) {
   if (k == c.marker_pattern && marker_pattern_held(c)) return c.marker_style.colour;
   if (const Plot_Style* s = profile_style(c, k)) return s->colour;
   const std::size_t i = static_cast<std::size_t>(k - 1) % c.style.size();
-  if (!computed_curve_held(c) && !c.user_colours && i < c.set_pattern.size()) return c.set_pattern[i].colour;
+  if (!computed_curve_held(c) && !c.colors_changed && i < c.set_pattern.size()) return c.set_pattern[i].colour;
   return c.style[i].colour;
 }
 
@@ -411,7 +411,7 @@ void ecrire_texte_ps(Ps& o) {
     o.colour(c.text_colors[2]);
     o.font(c.fonts[Font_Y_Legend]);
     // further left while the x graduations are labelled
-    o.moveto(c.write_x_labels ? f.ps_left - 75 : f.ps_left - 25, (f.page_frame_height * 0.9f + f.ps_bottom) - 10 * characters(y) * 0.5f);
+    o.moveto(c.write_x_graduations ? f.ps_left - 75 : f.ps_left - 25, (f.page_frame_height * 0.9f + f.ps_bottom) - 10 * characters(y) * 0.5f);
     o.rec("90 rotate");
     o.show(y);
     o.rec("-90 rotate");
@@ -437,7 +437,7 @@ void ecrire_texte_ps(Ps& o) {
     float offset = 0;
     for (int k : drawing_order(c)) {
       const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-      if (!p.trace) continue;
+      if (!p.trace_pattern) continue;
       o.colour(legend_colour(c, k));
       offset += 10;
       o.moveto(f.ps_right - 100, f.ps_top - 30 - offset);
@@ -466,7 +466,7 @@ Ps_Frame ps_frame(const Cardomex& c, bool landscape) {
   f.x0 = 0, f.x1 = landscape ? 792 : 612, f.y0 = landscape ? 0 : 396, f.y1 = landscape ? 612 : 792;
   f.page_width = landscape ? 792 : 612, f.page_height = landscape ? 612 : 396.0f;
   const float a = static_cast<float>(nearest(0.7f * f.page_width));
-  const float extra = c.write_y_labels ? 50.0f : 0.0f;
+  const float extra = c.write_y_graduations ? 50.0f : 0.0f;
   const float margin = static_cast<float>(nearest((f.page_width - (extra + 25 + c.frame_width * a * 1.4285714f)) * 0.5f));
   f.ps_left = f.x0 + margin + extra + 25;
   f.ps_right = f.x1 - margin;
@@ -608,13 +608,13 @@ std::string postscript_text(Cardomex& c, bool landscape) {
   o.colour(c.screen_color);
   o.moveto(f.x0, f.y0);
   o.rlineto(0, f.y1), o.rlineto(f.x1, 0), o.rlineto(0, -f.y1), o.rlineto(-f.x1, 0, " rlineto fill");
-  o.colour(c.plot_color);
+  o.colour(c.plot_area_color);
   o.moveto(f.ps_left, f.ps_bottom);
   o.rlineto(0, f.ps_top - f.ps_bottom), o.rlineto(f.ps_width, 0), o.rlineto(0, f.ps_bottom - f.ps_top);
   o.rlineto(-f.ps_width, 0, " rlineto fill");
   plot_ps(o);
   trace_cadre_ps(o);
-  if (c.draw_zero_difference) trace_zero_difference_ps(o);
+  if (c.zero_difference_line) trace_zero_difference_ps(o);
   if (y_equals_x_line(c)) {
     o.colour(255);
     o.rec("1 setlinewidth");
