@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   c.max_points = 100000;
   cardomex::allocate_arrays(c);
   cardomex::init_param(c);
-  c.settings_file = "/nonexistent/cardomex.set";
+  c.settings_file_name = "/nonexistent/cardomex.set";
   cardomex::read_cardomex_set(c, false);
   for (auto& s : c.set_pattern) s.marker = 0, s.size = 0;  // lines only
   c.set_pattern[10] = {cardomex::rgb(0, 128, 0), 8, 2.5f, 0, 1};

@@ -257,7 +257,7 @@ void data_normalization(Cardomex& c) {
   }
   // the limits follow the new intensities; the zoom switch stays as it is
   calcul_extrema(c);
-  c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
+  c.zoom_ymin = c.data_y_min, c.zoom_ymax = c.data_y_max;
 }
 
 void change_wave_length(Cardomex& c) {

@@ -24,7 +24,7 @@ bool room_for_curve(Cardomex& c) { return !no_data(c) && c.room_for_results; }
 
 void redraw_computed(Cardomex& c) {
   if (c.nb_calculated_patterns) {
-    c.zoom_active = false;
+    c.zoom_on = false;
     dessin(c);
     // a calculated curve can be chosen and saved
     rwkit::change_menu_item_enable(113, true);
@@ -126,7 +126,7 @@ void multiply(Cardomex& c) {
     changed = true;
   }
   if (changed) {
-    c.zoom_active = false;
+    c.zoom_on = false;
     dessin(c);
   }
 }

@@ -316,9 +316,9 @@ bool integration_proc(Cardomex& c, int event, rwkit::Point pt, int window) {
     s.integration_file.clear();
     c.nb_calculated_patterns = 0;
     // the whole data again, also under a focus
-    c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
-    c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
-    c.zoom_active = false;
+    c.zoom_xmin = c.data_x_min, c.zoom_xmax = c.data_x_max;
+    c.zoom_ymin = c.data_y_min, c.zoom_ymax = c.data_y_max;
+    c.zoom_on = false;
     if (s.integration_window && rwkit::window_exists(s.integration_window)) rwkit::destroy_window(s.integration_window);
     s.integration_window = 0;
     general_status_bar(c);

@@ -356,7 +356,7 @@ void remove_background_contribution(Cardomex& c) {
     s.background_Y.assign(b.y.begin(), b.y.begin() + n);
     c.dlg.mouse_background_points = c.dlg.picking_background = false;
     // the limits go back to the data's extrema
-    c.zoom_active = c.focus_active = c.range_from_command = false;
+    c.zoom_on = c.focus_active = c.range_from_command = false;
     general_status_bar(c);
   }
   int kind = 0;

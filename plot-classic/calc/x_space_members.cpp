@@ -118,7 +118,7 @@ void bounds(Cardomex& c, const std::function<float(float)>& g, bool decreasing) 
 }
 
 void limits(Cardomex& c, const std::function<float(float)>& g, bool decreasing, bool ordered) {
-  for (auto [lo, hi] : {std::pair<float*, float*>{&c.zoom_xmin, &c.zoom_xmax}, {&c.data_xmin, &c.data_xmax}}) {
+  for (auto [lo, hi] : {std::pair<float*, float*>{&c.zoom_xmin, &c.zoom_xmax}, {&c.data_x_min, &c.data_x_max}}) {
     const float a = g(*lo), b = g(*hi);
     *lo = decreasing ? b : a;
     *hi = decreasing ? a : b;

@@ -45,8 +45,8 @@ Plot_Style& pattern_style(Cardomex& c, int k) {
   if (k == c.marker_pattern && marker_pattern_held(c)) return c.marker_style;
   if (Plot_Style* s = profile_style(c, k)) return *s;
   if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.plot_order_positive && !c.own_styles && k >= 1 &&
-      k <= static_cast<int>(c.mic_style.size()))
-    return c.mic_style[static_cast<std::size_t>(k - 1)];
+      k <= static_cast<int>(c.MIC_pattern.size()))
+    return c.MIC_pattern[static_cast<std::size_t>(k - 1)];
   if (static_cast<int>(c.style.size()) < k) c.style.resize(static_cast<std::size_t>(k));
   return c.style[static_cast<std::size_t>(k - 1)];
 }

@@ -144,7 +144,7 @@ void select_files(Cardomex& c) {
   else dialob_box_select_files_nb_item(c, nb_item);
   if (c.dlg.selection_ok && c.nb_selected_patterns > 0) {
     c.title.clear();
-    c.zoom_active = false;
+    c.zoom_on = false;
     dessin(c);
     // one pattern chosen: the file Reload reads again
     if (c.nb_selected_patterns == 1 && c.selected_pattern >= 1 && c.selected_pattern <= pattern_total(c)) {

@@ -77,7 +77,7 @@ struct Dialog_State {
 
   // ---- reflection texts and microstructure plots
   bool write_indices = false, write_positions = false, write_dhkl = false, reflexion_comments = false;
-  std::vector<int> display_indices, display_position, display_d;  // per phase
+  std::vector<int> write_indices_reflexion, write_position_reflexion, write_d_reflexion;  // per phase
   bool whp_plot = false, ass_plot = false;
 
   // ---- linear fit

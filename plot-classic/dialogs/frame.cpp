@@ -18,7 +18,7 @@ int horiz_scroll_proc(int dialog, rwkit::DialogItems& items, int item) {
 }
 
 void dialog_box_focus(Cardomex& c) {
-  const std::string tlo = transf_variable_text_formate(c.data_xmin), thi = transf_variable_text_formate(c.data_xmax);
+  const std::string tlo = transf_variable_text_formate(c.data_x_min), thi = transf_variable_text_formate(c.data_x_max);
   rwkit::DialogItems d;
   Builder b(d);
   const int lo = b.field("Xmin (" + tlo + ") : ", transf_variable_text_formate(c.zoom_xmin), 100);
@@ -31,7 +31,7 @@ void dialog_box_focus(Cardomex& c) {
   if (r != 1) return;
   c.focus_active = true;
   if (!real_of(d, lo, c.zoom_xmin) || !real_of(d, hi, c.zoom_xmax)) return;
-  test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_xmin, c.data_xmax);
+  test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_x_min, c.data_x_max);
   if (c.rietveld_plot && c.prf_main_program) position_y3y4(c);
   calcul_yextrema_range(c);
   log(c, labelled(18, "X:", {c.zoom_xmin, c.zoom_xmax}));

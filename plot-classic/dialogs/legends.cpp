@@ -90,16 +90,16 @@ void reflexion_text_dialog_box3(Cardomex& c, int nb_phases) {
   Dialog_State& s = c.dlg;
   const int n = std::max(1, nb_phases);
   rwkit::DialogItems& d = s.refl_phase_items;
-  for (auto* v : {&s.display_indices, &s.display_position, &s.display_d})
+  for (auto* v : {&s.write_indices_reflexion, &s.write_position_reflexion, &s.write_d_reflexion})
     if (static_cast<int>(v->size()) < n) v->resize(static_cast<std::size_t>(n), 0);
   if (d.size() != static_cast<std::size_t>(4 * n + 3)) {
     Builder b(d);
     b.line(" Phase      Write indices     Write position     Write d(A)", true);
     for (int i = 1; i <= n; ++i) {
       b.at(8, rwkit::STATIC_TEXT, fortran_io::write_I(i, 2) + ":", {}, 20);
-      b.at(60, rwkit::CHECK_BOX, "", {.state = s.display_indices[i - 1]}, 12);
-      b.at(130, rwkit::CHECK_BOX, "", {.state = s.display_position[i - 1]}, 12);
-      b.at(200, rwkit::CHECK_BOX, "", {.state = s.display_d[i - 1]}, 12);
+      b.at(60, rwkit::CHECK_BOX, "", {.state = s.write_indices_reflexion[i - 1]}, 12);
+      b.at(130, rwkit::CHECK_BOX, "", {.state = s.write_position_reflexion[i - 1]}, 12);
+      b.at(200, rwkit::CHECK_BOX, "", {.state = s.write_d_reflexion[i - 1]}, 12);
       b.next_row();
     }
     b.ok_cancel();
@@ -110,11 +110,11 @@ void reflexion_text_dialog_box3(Cardomex& c, int nb_phases) {
   int indices = 0, positions = 0;
   for (int i = 1; i <= n; ++i) {
     const int first = 2 + 4 * (i - 1) + 1;  // the phase's label is first - 1
-    s.display_indices[i - 1] = ticked(d, first) ? 1 : 0;
-    s.display_position[i - 1] = ticked(d, first + 1) ? 1 : 0;
-    s.display_d[i - 1] = ticked(d, first + 2) ? 1 : 0;
-    indices += s.display_indices[i - 1];
-    positions += s.display_position[i - 1] + s.display_d[i - 1];
+    s.write_indices_reflexion[i - 1] = ticked(d, first) ? 1 : 0;
+    s.write_position_reflexion[i - 1] = ticked(d, first + 1) ? 1 : 0;
+    s.write_d_reflexion[i - 1] = ticked(d, first + 2) ? 1 : 0;
+    indices += s.write_indices_reflexion[i - 1];
+    positions += s.write_position_reflexion[i - 1] + s.write_d_reflexion[i - 1];
   }
   s.write_indices = indices > 0;
   s.write_positions = positions > 0;

@@ -89,14 +89,14 @@ void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
   Dialog_State& s = c.dlg;
   const int k = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const int npts = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].npts : 0;
-  s.x_min_save = c.data_xmin, s.x_max_save = c.data_xmax;
-  s.x_step_save = npts > 1 ? (c.data_xmax - c.data_xmin) / static_cast<float>(npts - 1) : 0.0f;
+  s.x_min_save = c.data_x_min, s.x_max_save = c.data_x_max;
+  s.x_step_save = npts > 1 ? (c.data_x_max - c.data_x_min) / static_cast<float>(npts - 1) : 0.0f;
   rwkit::DialogItems d;
   Builder b(d);
   const std::string lo_text = fixed(s.x_min_save, 12, 6), hi_text = fixed(s.x_max_save, 12, 6),
                     step_text = fixed(s.x_step_save, 12, 6);
-  const int lo = b.field("2theta_min (" + fixed(c.data_xmin, 12, 6) + " deg.) : ", lo_text, 150);
-  const int hi = b.field("2theta_max (" + fixed(c.data_xmax, 12, 6) + " deg.) : ", hi_text, 150);
+  const int lo = b.field("2theta_min (" + fixed(c.data_x_min, 12, 6) + " deg.) : ", lo_text, 150);
+  const int hi = b.field("2theta_max (" + fixed(c.data_x_max, 12, 6) + " deg.) : ", hi_text, 150);
   const int st = b.field("Step in 2theta (" + step_text + " deg.):", step_text, 150);
   const int own = b.choice(rwkit::RADIO_BUTTON, "Zandrovi/Cardomex format ", true);
   b.choice(rwkit::RADIO_BUTTON, "Checkcell format", false);
@@ -112,24 +112,24 @@ void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
   const std::string tmin = typed(d, lo), tmax = typed(d, hi);
   std::string why;
   if (s.x_min_save > s.x_max_save) why = "!! 2theta_min > 2theta_max !!";
-  else if (s.x_min_save < c.data_xmin - s.x_step_save) why = " !! 2theta_min < " + tmin + " !!";
-  else if (s.x_min_save > c.data_xmax) why = " !! 2theta_min > " + tmin + " !!";
-  else if (s.x_max_save > c.data_xmax + s.x_step_save) why = " !! 2theta_max > " + tmax + " !!";
+  else if (s.x_min_save < c.data_x_min - s.x_step_save) why = " !! 2theta_min < " + tmin + " !!";
+  else if (s.x_min_save > c.data_x_max) why = " !! 2theta_min > " + tmin + " !!";
+  else if (s.x_max_save > c.data_x_max + s.x_step_save) why = " !! 2theta_max > " + tmax + " !!";
   if (!why.empty()) return say(c, why, "Cardomex message: ");
   s.dialog_accepted = true;
 }
 
 void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) {
   Dialog_State& s = c.dlg;
-  if (s.x_min_save < 1e-6f && s.x_max_save < 1e-6f) s.x_min_save = c.data_xmin, s.x_max_save = c.data_xmax;
+  if (s.x_min_save < 1e-6f && s.x_max_save < 1e-6f) s.x_min_save = c.data_x_min, s.x_max_save = c.data_x_max;
   const bool two_theta = ::text::rtrim(c.x_legend, " ") == "2 Theta (deg.)";
   std::string lo_label, hi_label;
   if (two_theta) {
-    lo_label = "2Theta_min (" + fixed_field(c.data_xmin, 10, 5).substr(0, 20) + " deg.) : ";
-    hi_label = "2Theta_max (" + fixed_field(c.data_xmax, 10, 5).substr(0, 20) + " deg.) : ";
+    lo_label = "2Theta_min (" + fixed_field(c.data_x_min, 10, 5).substr(0, 20) + " deg.) : ";
+    hi_label = "2Theta_max (" + fixed_field(c.data_x_max, 10, 5).substr(0, 20) + " deg.) : ";
   } else {
-    lo_label = "X_min (" + fixed_field(c.data_xmin, 10, 5).substr(0, 25) + " : ";
-    hi_label = "X_max (" + fixed_field(c.data_xmax, 10, 5).substr(0, 25) + " : ";
+    lo_label = "X_min (" + fixed_field(c.data_x_min, 10, 5).substr(0, 25) + " : ";
+    hi_label = "X_max (" + fixed_field(c.data_x_max, 10, 5).substr(0, 25) + " : ";
   }
   rwkit::DialogItems d;
   Builder b(d);
@@ -149,8 +149,8 @@ void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) 
   const std::string tmin = typed(d, lo);
   std::string why;
   if (s.x_min_save > s.x_max_save) why = "!! 2theta_min > 2theta_max !!";
-  else if (s.x_min_save < c.data_xmin) why = " !! 2theta_min < " + tmin + " !!";
-  else if (s.x_min_save > c.data_xmax) why = " !! 2theta_min > " + tmin + " !!";
+  else if (s.x_min_save < c.data_x_min) why = " !! 2theta_min < " + tmin + " !!";
+  else if (s.x_min_save > c.data_x_max) why = " !! 2theta_min > " + tmin + " !!";
   if (!why.empty()) return say(c, why, "Cardomex message: ");
   s.dialog_accepted = true;
 }

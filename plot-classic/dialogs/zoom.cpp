@@ -106,13 +106,13 @@ void new_dialog_box_zoom(Cardomex& c) {
   b.next_row(12);
   Rows rows{b};
   const Axis_Graduations &gx = c.gx, &gy = c.gy;
-  const int xmin = rows.add(limit_label("Xmin", c.data_xmin), T(s.typed_xmin), s.auto_xmin);
-  rows.add(limit_label("Xmax", c.data_xmax), T(s.typed_xmax), s.auto_xmax);
+  const int xmin = rows.add(limit_label("Xmin", c.data_x_min), T(s.typed_xmin), s.auto_xmin);
+  rows.add(limit_label("Xmax", c.data_x_max), T(s.typed_xmax), s.auto_xmax);
   rows.add("Number of major X intervals:", std::to_string(gx.intervals), gx.automatic);
   rows.add("First X graduation:", T(gx.first), gx.auto_first);
   rows.add("Last X graduation:", T(gx.last), gx.auto_last);
-  const int ymin = rows.add(limit_label("Ymin", c.data_ymin), T(s.typed_ymin), s.auto_ymin);
-  rows.add(limit_label("Ymax", c.data_ymax), T(s.typed_ymax), s.auto_ymax);
+  const int ymin = rows.add(limit_label("Ymin", c.data_y_min), T(s.typed_ymin), s.auto_ymin);
+  rows.add(limit_label("Ymax", c.data_y_max), T(s.typed_ymax), s.auto_ymax);
   rows.add("Number of major Y intervals:", std::to_string(gy.intervals), gy.automatic);
   rows.add("First Y graduation:", T(gy.first), gy.auto_first);
   rows.add("Last Y graduation:", T(gy.last), gy.auto_last);
@@ -124,7 +124,7 @@ void new_dialog_box_zoom(Cardomex& c) {
   const int r = show(c, d, "Select plot extrema and graduations:");
   int k = 0;
   for (int f : {xmin, xmin + 3, ymin, ymin + 3}) default_text(d, f, shown[static_cast<std::size_t>(k++)]);
-  c.zoom_active = false;
+  c.zoom_on = false;
   if (r != 1) return;
   Taking t{c, d};
   // each value is stored as it is taken; a stop keeps those taken before
@@ -146,7 +146,7 @@ void new_dialog_box_zoom(Cardomex& c) {
   log(c, "          . Number of Y minor intervals:" + fortran_io::write_I(c.gy.minor_intervals, 4));
   log(c, std::string("          . Extra X minor tics         : ") + (c.gx.extra_minor ? "1" : "0"));
   log(c, std::string("          . Extra Y minor tics         : ") + (c.gy.extra_minor ? "1" : "0"));
-  c.zoom_active = true;
+  c.zoom_on = true;
   dessin(c);
 }
 

@@ -33,8 +33,8 @@ Plot_Style style_of(const Cardomex& c, int k) {
 // The style of a pattern that is no curve of a result file.
 Plot_Style data_style(const Cardomex& c, int k) {
   if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.plot_order_positive && !c.own_styles &&
-      k <= static_cast<int>(c.mic_style.size()))
-    return c.mic_style[static_cast<std::size_t>(k - 1)];
+      k <= static_cast<int>(c.MIC_pattern.size()))
+    return c.MIC_pattern[static_cast<std::size_t>(k - 1)];
   const std::size_t i = static_cast<std::size_t>(k - 1) % c.style.size();
   Plot_Style s = c.style[i];
   if (!computed_curve_held(c) && i < c.set_pattern.size()) {
@@ -300,7 +300,7 @@ void display_file_name(Cardomex& c, rwkit::Target& t) {
     const bool xnd_reflections = k == 4 && format == 106 && profile_style(c, k);
     const Plot_Style st = xnd_reflections ? data_style(c, k) : style_of(c, k);
     const bool debvin_background = k == 4 && format == 104 && c.background_pattern4 && profile_style(c, 1);
-    rwkit::write_text(t, line_text(k), fx, y, debvin_background ? c.prf_style[3].colour : st.colour, rwkit::Transparent);
+    rwkit::write_text(t, line_text(k), fx, y, debvin_background ? c.PRF_pattern[3].colour : st.colour, rwkit::Transparent);
     if (text::rtrim(p.file.short_name) == "_") continue;  // a picked list: no sample
     const double sy = y + 0.01;
     rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);
@@ -415,7 +415,7 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
       last = i;
     }
   if (first < 0) return;
-  rwkit::new_pen(t, c.prf_style[2].colour, 0, 0, 1);
+  rwkit::new_pen(t, c.PRF_pattern[2].colour, 0, 0, 1);
   rwkit::draw_line(t, m.wx(d.x[last]), y, m.wx(d.x[first]), y);
 }
 
@@ -424,9 +424,9 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
 const Plot_Style* profile_style(const Cardomex& c, int k) {
   if (!c.rietveld_plot || k < 1 || !c.plot_order_positive || c.own_styles) return nullptr;
   const bool fit_profile = c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
-  if (fit_profile) return k <= 5 ? &c.xrf_style[static_cast<std::size_t>(k - 1)] : nullptr;
+  if (fit_profile) return k <= 5 ? &c.XRF_pattern[static_cast<std::size_t>(k - 1)] : nullptr;
   // a file whose pattern 4 is its background (DEBVIN, XND without reflections) has three profile curves
-  return k <= (c.background_pattern4 ? 3 : 4) ? &c.prf_style[static_cast<std::size_t>(k - 1)] : nullptr;
+  return k <= (c.background_pattern4 ? 3 : 4) ? &c.PRF_pattern[static_cast<std::size_t>(k - 1)] : nullptr;
 }
 
 Plot_Style* profile_style(Cardomex& c, int k) {
@@ -538,38 +538,38 @@ bool test_zone_exclue(const Cardomex& c, float x) {
 bool excluded_regions_skipped(const Cardomex& c) { return c.dlg.nb_excluded_regions > 0 && c.dlg.excluded_regions_on; }
 
 void calcul_extrema(Cardomex& c) {
-  c.data_xmin = c.data_ymin = 1.0e9f;
-  c.data_xmax = c.data_ymax = -1.0e9f;
+  c.data_x_min = c.data_y_min = 1.0e9f;
+  c.data_x_max = c.data_y_max = -1.0e9f;
   for (int k = 1; k <= last_plotted(c); ++k) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace_pattern) continue;
     for (int i = 0; i < p.npts; ++i) {
       if (left_out(c, p, p.x[i])) continue;
-      c.data_xmin = std::min(c.data_xmin, p.x[i]);
-      c.data_xmax = std::max(c.data_xmax, p.x[i]);
-      c.data_ymin = std::min(c.data_ymin, p.y[i]);
-      c.data_ymax = std::max(c.data_ymax, p.y[i]);
+      c.data_x_min = std::min(c.data_x_min, p.x[i]);
+      c.data_x_max = std::max(c.data_x_max, p.x[i]);
+      c.data_y_min = std::min(c.data_y_min, p.y[i]);
+      c.data_y_max = std::max(c.data_y_max, p.y[i]);
     }
   }
-  if (c.data_xmin > c.data_xmax) c.data_xmin = -10.0f, c.data_xmax = 130.0f;
+  if (c.data_x_min > c.data_x_max) c.data_x_min = -10.0f, c.data_x_max = 130.0f;
   if (c.error_bars_on) {
     float sigma_max = 0;
     for (int k = 1; k <= last_plotted(c); ++k)
       if (c.pat[k - 1].trace_pattern)  // the patterns plotted only
         for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
-    c.data_ymin -= sigma_max, c.data_ymax += sigma_max;
+    c.data_y_min -= sigma_max, c.data_y_max += sigma_max;
   }
-  if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;
-  c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
-  c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
+  if (c.data_y_min > c.data_y_max) c.data_y_min = 0.0f, c.data_y_max = 1.0f;
+  c.zoom_xmin = c.data_x_min, c.zoom_xmax = c.data_x_max;
+  c.zoom_ymin = c.data_y_min, c.zoom_ymax = c.data_y_max;
   if (c.crystal_prf_plot && c.plot_F2_F2) {  // F2calc against F2obs: one range on both axes
     c.zoom_xmin = c.zoom_ymin = std::min(c.zoom_xmin, c.zoom_ymin);
     c.zoom_xmax = c.zoom_ymax = std::max(c.zoom_xmax, c.zoom_ymax);
   }
-  test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_xmin, c.data_xmax);
-  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_ymin, c.data_ymax);
-  test_min_max(c.data_xmin, c.data_xmax, c.data_xmin, c.data_xmax);
-  test_min_max(c.data_ymin, c.data_ymax, c.data_ymin, c.data_ymax);
+  test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_x_min, c.data_x_max);
+  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_y_min, c.data_y_max);
+  test_min_max(c.data_x_min, c.data_x_max, c.data_x_min, c.data_x_max);
+  test_min_max(c.data_y_min, c.data_y_max, c.data_y_min, c.data_y_max);
   if (c.initial_xmin > c.initial_xmax) {
     c.initial_xmin = c.zoom_xmin, c.initial_xmax = c.zoom_xmax;
     c.initial_ymin = c.zoom_ymin, c.initial_ymax = c.zoom_ymax;
@@ -587,8 +587,8 @@ void calcul_yextrema_range(Cardomex& c) {
         c.zoom_ymax = std::max(c.zoom_ymax, p.y[i]);
       }
   }
-  if (c.zoom_ymin > c.zoom_ymax) c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
-  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_ymin, c.data_ymax);
+  if (c.zoom_ymin > c.zoom_ymax) c.zoom_ymin = c.data_y_min, c.zoom_ymax = c.data_y_max;
+  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_y_min, c.data_y_max);
 }
 
 void trace_des_points(Cardomex& c, rwkit::Target& t) {
@@ -703,9 +703,9 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
   if (c.crystal_prf_plot && c.plot_order_positive && !c.styles_changed && !computed_curve_held(c))
-    for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
-      c.prf_style[k].style = 0;
-      if (!c.markers_changed) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
+    for (std::size_t k = 0; k < 3 && k < c.PRF_pattern.size(); ++k) {
+      c.PRF_pattern[k].style = 0;
+      if (!c.markers_changed) c.PRF_pattern[k].marker = 4, c.PRF_pattern[k].size = 2.5f;
     }
   trace_des_points(c, t);
   trace_3dlines(c, t);
@@ -742,14 +742,14 @@ void plot_margins(Cardomex& c) {
     hi += 0.1f * (hi - lo);
   };
   if (c.microstructure_plot) {
-    c.data_xmin = c.data_ymin = c.zoom_xmin = c.zoom_ymin = c.initial_xmin = c.initial_ymin = 0;
+    c.data_x_min = c.data_y_min = c.zoom_xmin = c.zoom_ymin = c.initial_xmin = c.initial_ymin = 0;
   } else if (c.nb_patterns > 0 && c.pat[0].file.format_number == -10) {
-    widen(c.data_xmin, c.data_xmax);
-    c.zoom_xmin = c.initial_xmin = c.data_xmin, c.zoom_xmax = c.initial_xmax = c.data_xmax;
+    widen(c.data_x_min, c.data_x_max);
+    c.zoom_xmin = c.initial_xmin = c.data_x_min, c.zoom_xmax = c.initial_xmax = c.data_x_max;
   }
   if (c.error_bars_on) {
-    widen(c.data_ymin, c.data_ymax);
-    c.zoom_ymin = c.initial_ymin = c.data_ymin, c.zoom_ymax = c.initial_ymax = c.data_ymax;
+    widen(c.data_y_min, c.data_y_max);
+    c.zoom_ymin = c.initial_ymin = c.data_y_min, c.zoom_ymax = c.initial_ymax = c.data_y_max;
   }
 }
 
@@ -758,7 +758,7 @@ void plot_margins(Cardomex& c) {
 void dessin(Cardomex& c) {
   close_reading_data_box(c);  // the data are read and prepared
   c.marker_only_mode = false;
-  if (!c.zoom_active && !c.focus_active) {
+  if (!c.zoom_on && !c.focus_active) {
     if (!c.range_from_command) {
       calcul_extrema(c);
       if (!c.data_read_ok && c.nb_patterns == 0) return;
@@ -783,10 +783,10 @@ void dessin(Cardomex& c) {
   c.frame_left = 0.5f - 0.5f * c.frame_width;
   c.frame_right = 0.5f + 0.5f * c.frame_width;
   c.frame_top = 0.15f, c.frame_bottom = 0.85f, c.frame_height = 0.7f;
-  c.view_x_range = c.zoom_xmax - c.zoom_xmin;
-  c.view_y_range = c.zoom_ymax - c.zoom_ymin;
-  if (c.shift_base_x < 0) c.shift_base_x = c.view_x_range;
-  if (c.shift_base_y < 0) c.shift_base_y = c.view_y_range;
+  c.x_width = c.zoom_xmax - c.zoom_xmin;
+  c.y_height = c.zoom_ymax - c.zoom_ymin;
+  if (c.shift_base_x < 0) c.shift_base_x = c.x_width;
+  if (c.shift_base_y < 0) c.shift_base_y = c.y_height;
   new_graduations(c);
   if (c.bragg_list_window && rwkit::window_exists(c.bragg_list_window)) liste_hkl(c);
   if (!c.main_window) return;

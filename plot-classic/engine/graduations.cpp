@@ -168,8 +168,8 @@ void draw_extra_minor_tics(const Cardomex& c, rwkit::Target& t, bool x_axis, dou
   rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.minor_thickness);
   const double length = 0.0025 * g.minor_length, n = g.minor_intervals;
   if (x_axis) {
-    const double first = c.frame_left + (g.start - c.zoom_xmin) / c.view_x_range * c.frame_width;
-    const double last = c.frame_left + (g.end - c.zoom_xmin) / c.view_x_range * c.frame_width;
+    const double first = c.frame_left + (g.start - c.zoom_xmin) / c.x_width * c.frame_width;
+    const double last = c.frame_left + (g.end - c.zoom_xmin) / c.x_width * c.frame_width;
     for (int k = 1; k < g.minor_intervals; ++k)
       if (const double x = first - k / n * spacing; x >= c.frame_left) inward_ticks(c, t, true, x, length);
     for (int k = 1; k < g.minor_intervals; ++k) {
@@ -178,8 +178,8 @@ void draw_extra_minor_tics(const Cardomex& c, rwkit::Target& t, bool x_axis, dou
       inward_ticks(c, t, true, x, length);
     }
   } else {
-    const double first = c.frame_top - (g.start - c.zoom_ymax) / c.view_y_range * c.frame_height;
-    const double last = c.frame_top - (g.end - c.zoom_ymax) / c.view_y_range * c.frame_height;
+    const double first = c.frame_top - (g.start - c.zoom_ymax) / c.y_height * c.frame_height;
+    const double last = c.frame_top - (g.end - c.zoom_ymax) / c.y_height * c.frame_height;
     for (int k = 1; k < g.minor_intervals; ++k) {
       const double y = first + k / n * spacing;
       if (y > c.frame_bottom) break;
@@ -201,7 +201,7 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
   const bool automatic = g.automatic && g.auto_first && g.auto_last;
   const float extent = x_axis ? c.frame_width : c.frame_height;
   const float zmin = x_axis ? c.zoom_xmin : c.zoom_ymin;
-  const float range = x_axis ? c.view_x_range : c.view_y_range;
+  const float range = x_axis ? c.x_width : c.y_height;
   const auto offset = [&](int j) {
     return automatic ? j * extent / g.intervals : (g.start + j * g.step - zmin) / range * extent;
   };

@@ -183,9 +183,9 @@ void edit_user_guide(Cardomex& c, const std::string& name) {
 void cardomex_set(Cardomex& c) {
   Windows& w = windows();
   remove(w.settings);
-  if (platform::file_exists(c.settings_file)) {
-    w.settings = w.last = with_copy(rwkit::create_window("Cardomex.set: " + c.settings_file, 0.50, 0.05, 0.47, 0.50,
-                                                         c.settings_file, 0, rwkit::select_font("courier", 9)));
+  if (platform::file_exists(c.settings_file_name)) {
+    w.settings = w.last = with_copy(rwkit::create_window("Cardomex.set: " + c.settings_file_name, 0.50, 0.05, 0.47, 0.50,
+                                                         c.settings_file_name, 0, rwkit::select_font("courier", 9)));
     return;
   }
   message(c, "Cardomex setting file (cardomex.set) does not exist. Default parameters values will be used",

@@ -165,9 +165,9 @@ void zoom_rectangle(Cardomex& c, double fx1, double fy1, double fx2, double fy2)
     c.zoom_xmin = c.zoom_ymin = lo;
     c.zoom_xmax = c.zoom_ymax = hi;
   }
-  test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_xmin, c.data_xmax);
-  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_ymin, c.data_ymax);
-  c.zoom_active = true;
+  test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_x_min, c.data_x_max);
+  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_y_min, c.data_y_max);
+  c.zoom_on = true;
   automatic_graduations(c);
   dessin(c);
 }
@@ -179,9 +179,9 @@ void automatic_graduations(Cardomex& c) {
 }
 
 void init_grad(Cardomex& c) {
-  c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
-  c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_xmin = c.data_x_min, c.zoom_xmax = c.data_x_max;
+  c.zoom_ymin = c.data_y_min, c.zoom_ymax = c.data_y_max;
+  c.zoom_on = c.range_from_command = false;
   automatic_graduations(c);
 }
 

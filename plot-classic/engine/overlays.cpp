@@ -165,10 +165,10 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     if (r && !every_reflection && reflection_wave(c, i) == 2) continue;
     const int phase = phase_of(i);
     // a main-program profile leaves out a phase's indices only where no positions are written
-    const bool indices = s.write_indices && (phase_switch(s.display_indices, phase, true) || (main_profile && s.write_positions));
+    const bool indices = s.write_indices && (phase_switch(s.write_indices_reflexion, phase, true) || (main_profile && s.write_positions));
     const bool position =
-        s.write_positions && (no_d || phase_switch(s.display_position, phase, s.write_positions));
-    const bool dspacing = src.peaks ? s.write_dhkl : phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;
+        s.write_positions && (no_d || phase_switch(s.write_position_reflexion, phase, s.write_positions));
+    const bool dspacing = src.peaks ? s.write_dhkl : phase_switch(s.write_d_reflexion, phase, s.write_dhkl) && s.write_positions;
     if (!indices && !position && !dspacing && !every_reflection) continue;
     if (skip > 0) {
       --skip;
@@ -198,7 +198,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     } else if (indices) {
       label = text_of(i);
       for (int j = i + 1; j < n && std::fabs(rx[j] - rx[i]) < 1e-5f; ++j) {
-        if (!every_reflection && !phase_switch(s.display_indices, phase_of(j), true)) continue;
+        if (!every_reflection && !phase_switch(s.write_indices_reflexion, phase_of(j), true)) continue;
         label += gap + text_of(j);
         ++skip;
       }

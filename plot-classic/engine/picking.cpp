@@ -94,7 +94,7 @@ void end_series(Cardomex& c, bool background) {
   (background ? s.picking_background : s.picking_points) = false;
   (background ? s.mouse_background_points : s.mouse_points) = false;
   if (background) c.focus_active = false;
-  if (background) c.zoom_active = c.range_from_command = false, automatic_graduations(c);
+  if (background) c.zoom_on = c.range_from_command = false, automatic_graduations(c);
   const int count = background ? c.nb_background_points : c.nb_selected_points;
   std::vector<float>& lx = background ? s.background_x : s.select_point_X;
   std::vector<float>& ly = background ? s.background_y : s.select_point_Y;

@@ -68,17 +68,17 @@ void get_ymin_ymax(Cardomex& c) {
   float lo = 3.40282e38f, hi = -3.40282e38f;
   for (int k = 0; k < held(c); ++k)
     for (int i = 0; i < c.pat[k].npts; ++i) lo = std::min(lo, c.pat[k].y[i]), hi = std::max(hi, c.pat[k].y[i]);
-  if (lo <= hi) c.data_ymin = lo, c.data_ymax = hi;
-  if (c.zoom_active || c.range_from_command) {
+  if (lo <= hi) c.data_y_min = lo, c.data_y_max = hi;
+  if (c.zoom_on || c.range_from_command) {
     // The x limits stay; the y limits follow the new intensities.
-    const bool zoom = c.zoom_active;
+    const bool zoom = c.zoom_on;
     calcul_yextrema_range(c);
     c.range_from_command = true;
-    c.zoom_active = zoom;
+    c.zoom_on = zoom;
   } else {
     calcul_extrema(c);
   }
-  c.initial_ymin = c.data_ymin, c.initial_ymax = c.data_ymax;
+  c.initial_ymin = c.data_y_min, c.initial_ymax = c.data_y_max;
 }
 
 void linear_y_scale(Cardomex& c, const std::string& mode) {

@@ -68,7 +68,7 @@ void cwl_show_result_file(Cardomex& c) {
   lecture_rietveld_file(c);
   c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
   if (!c.data_read_ok) return;
-  c.zoom_active = c.focus_active = false;
+  c.zoom_on = c.focus_active = false;
   if (c.main_window) dessin(c);
   modification_menus(c);
   update_fit_menu_item(0);  // the profile's patterns grey it: the next fit starts here
@@ -733,11 +733,11 @@ void cwl_profile_fitting_start(Cardomex& c) {
 namespace {
 
 void plot_x_range(Cardomex& c, float& lo, float& hi) {
-  if (c.zoom_active || c.range_from_command) {
+  if (c.zoom_on || c.range_from_command) {
     lo = c.zoom_xmin, hi = c.zoom_xmax;
   } else {
     calcul_extrema(c);
-    lo = c.data_xmin, hi = c.data_xmax;
+    lo = c.data_x_min, hi = c.data_x_max;
   }
 }
 

@@ -559,7 +559,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   c.selected_pattern = 1;
   styles_of_their_own(c);
   c.rietveld_plot = false;
-  c.zoom_active = c.focus_active = c.range_from_command = false;
+  c.zoom_on = c.focus_active = c.range_from_command = false;
   calcul_extrema(c);
 }
 

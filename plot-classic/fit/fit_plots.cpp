@@ -59,7 +59,7 @@ void cycle_curves(Cardomex& c, int cycle, std::span<const float> x, std::span<co
   m.sig.assign(marks.size(), 0.0f);
   m.npts = static_cast<int>(marks.size());
   c.title = "Profile fitting: cycle #" + fortran_io::write_I(cycle, 2);
-  c.zoom_active = c.focus_active = c.range_from_command = false;
+  c.zoom_on = c.focus_active = c.range_from_command = false;
   calcul_extrema(c);
   init_grad(c);  // the data's range, the graduations automatic
   if (c.main_window) dessin(c);

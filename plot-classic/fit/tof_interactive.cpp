@@ -302,7 +302,7 @@ void tof_mordax_procedure(Cardomex& c) {
   general_status(c);
   modification_menus(c);
   update_fit_menu_item(0);  // the fit's curves grey the single-pattern items, not this one
-  c.zoom_active = false;
+  c.zoom_on = false;
   dessin(c);
 }
 

@@ -130,7 +130,7 @@ void linear_fit(Cardomex& c) {
   if (c.set_pattern.size() >= 4) st.marker = c.set_pattern[3].marker;
   c.style[static_cast<std::size_t>(s - 1)] = st;
   // the fitted points keep their micro-structure look beside the line
-  if (k - 1 < static_cast<int>(c.mic_style.size())) c.style[static_cast<std::size_t>(k - 1)] = c.mic_style[static_cast<std::size_t>(k - 1)];
+  if (k - 1 < static_cast<int>(c.MIC_pattern.size())) c.style[static_cast<std::size_t>(k - 1)] = c.MIC_pattern[static_cast<std::size_t>(k - 1)];
   // a line is shown: the plot's styles, not the micro-structure table, draw it
   c.dlg.linear_fit_shown = true;
   // the points drawn again over the plot as it stands: its limits are kept

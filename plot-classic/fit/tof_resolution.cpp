@@ -59,7 +59,7 @@ void load_curves(Cardomex& c, std::initializer_list<const char*> names) {
   }
   c.current_format = format;
   if (c.data_read_ok) {
-    c.zoom_active = false;
+    c.zoom_on = false;
     dessin(c);
     modification_menus(c);
   } else {

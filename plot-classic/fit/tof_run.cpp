@@ -453,7 +453,7 @@ void tof_show_profile_file(Cardomex& c) {
   lecture_rietveld_file(c);
   c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
   if (c.data_read_ok) {
-    c.zoom_active = c.focus_active = false;
+    c.zoom_on = c.focus_active = false;
     dessin(c);
     modification_menus(c);
     update_fit_menu_item(0);

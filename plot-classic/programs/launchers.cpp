@@ -54,7 +54,7 @@ void load_file(Cardomex& c, const std::string& name, int format, bool menus = tr
   lecture_fichier(c);
   if (menus) modification_menus(c);
   if (!c.data_read_ok) return;
-  c.zoom_active = c.focus_active = c.range_from_command = false;
+  c.zoom_on = c.focus_active = c.range_from_command = false;
   dessin(c);
 }
 

@@ -215,7 +215,7 @@ void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
     c.current_format = 101;
     lecture_rietveld_file(c);
     if (c.data_read_ok) {
-      c.zoom_active = c.focus_active = c.range_from_command = false;
+      c.zoom_on = c.focus_active = c.range_from_command = false;
       dessin(c);
     }
     modification_menus(c);

@@ -147,10 +147,10 @@ void select_exe_file_to_run(Cardomex& c, const std::string& kind) {
 
 void edit_cardomex_set(Cardomex& c) {
   log_line(c, "> Edit the Cardomex.set file");
-  if (!platform::file_exists(c.settings_file)) return;
-  edition_fichier(c, c.settings_file);
+  if (!platform::file_exists(c.settings_file_name)) return;
+  edition_fichier(c, c.settings_file_name);
   // The settings are read at start-up only.
-  message(c, " Restart Cardomex to take into account changes in the " + trim(c.settings_file) + " file",
+  message(c, " Restart Cardomex to take into account changes in the " + trim(c.settings_file_name) + " file",
           "Cardomex message:");
   shutdown_check(c, c.main_window);
 }

@@ -140,7 +140,7 @@ void uxd_header_items(Cardomex& c, const Uxd_Head& head) {
 // is cancelled.
 bool ask_cps(Cardomex& c, const std::string& tail) {
   const bool quiet = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
-  if (quiet || c.data_cps_defined) return true;
+  if (quiet || c.data_cps_given) return true;
   int cps = c.data_cps ? 1 : 0;
   dialog_box_cps(c, cps, cps_question(c, tail));
   if (!c.dlg.dialog_accepted) {

@@ -664,7 +664,7 @@ void store_profile(Cardomex& c, Profile& P) {
   }
   // The x range asked for is the file's own; the main program's other
   // profile kinds keep a range the user fixed, and a list of files keeps its own.
-  if (c.current_format != 101 || (!c.zoom_active && !c.file_list_mode)) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
+  if (c.current_format != 101 || (!c.zoom_on && !c.file_list_mode)) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   c.data_read_ok = true;
   if (cut) increase_maxpoints(c, P.notice_at_limit ? c.max_points : static_cast<int>(P.x.size())), c.data_read_ok = true;
   position_y3y4(c);

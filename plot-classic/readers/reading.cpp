@@ -1232,7 +1232,7 @@ void read_main_prf(Cardomex& c) {
     c.y_legend = "Intensity (arb. units)";
   }
   // The x range asked for is the profile's own, unless the user fixed one.
-  if (!c.zoom_active && !c.file_list_mode && n > 0) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
+  if (!c.zoom_on && !c.file_list_mode && n > 0) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   position_y3y4(c);
 }
 

@@ -88,7 +88,7 @@ void list_curve_shown(Cardomex& c) {
 }
 
 void show(Cardomex& c) {
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   c.legends_changed = true;
   dessin(c);
   modification_menus(c);

@@ -162,7 +162,7 @@ struct Cardomex {
   std::string prf_cell, prf_space_group;
 
   // ---- files and folders
-  std::string program_directory, working_directory, settings_file, log_file;
+  std::string program_directory, working_directory, settings_file_name, log_file_name;
   // ZANDROVI's folder; whether ZANDROVI, and a program folder, are known
   std::string suite_directory;
   bool suite_directory_set = false, program_directory_set = false;
@@ -180,7 +180,7 @@ struct Cardomex {
   int dat_format = 1, uxd_format = 56, prf_format = 101;
   int default_pattern_format = 1, default_raw_format = 56, default_profile_format = 101;
   std::vector<Plot_Style> set_pattern;          // max_patterns
-  std::array<Plot_Style, 4> set_prf_pattern{};
+  std::array<Plot_Style, 4> set_PRF_pattern{};
   bool negative_graduations = true, write_prf_filename = true;
   int screen_color = 0, screen_text_color = 0, plot_area_color = 0, frame_color = 0, excluded_regions_color = 0;
   std::array<int, 6> text_colors{};  // main title, X legend, Y legend, X grad, Y grad, indices
@@ -196,13 +196,13 @@ struct Cardomex {
   // ---- plot state
   std::vector<Plot_Style> style;  // styles in use, per pattern
   Plot_Style series_style;        // the style a point series' pattern was picked in
-  std::array<Plot_Style, 4> prf_style{};
-  std::array<Plot_Style, 5> xrf_style{};  // the curves of a fit-profile file
-  bool zoom_active = false, focus_active = false, range_from_command = false;
+  std::array<Plot_Style, 4> PRF_pattern{};
+  std::array<Plot_Style, 5> XRF_pattern{};  // the curves of a fit-profile file
+  bool zoom_on = false, focus_active = false, range_from_command = false;
   float zoom_xmin = 0, zoom_xmax = 1, zoom_ymin = 0, zoom_ymax = 1;
-  float data_xmin = 0, data_xmax = 1, data_ymin = 0, data_ymax = 1;
+  float data_x_min = 0, data_x_max = 1, data_y_min = 0, data_y_max = 1;
   float initial_xmin = 1, initial_xmax = 0, initial_ymin = 1, initial_ymax = 0;
-  float view_x_range = 1, view_y_range = 1;
+  float x_width = 1, y_height = 1;
   float frame_left = 0.15f, frame_right = 0.85f, frame_top = 0.15f, frame_bottom = 0.85f;
   float frame_width = 0.7f, frame_height = 0.7f;
   Axis_Graduations gx, gy;
@@ -285,8 +285,8 @@ struct Cardomex {
   // ---- save menu: what the saves keep between calls
   bool save_esd = false;                   // "Save esd's" of the XY save
   std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
-  std::string last_background_file, last_selected_points_file;
-  std::string last_sup_file;  // proposed name of the next pattern-operation file
+  std::string background_points_file, selected_points_file;
+  std::string sup_file_name;  // proposed name of the next pattern-operation file
   std::string cdmx_file_name;
   // single-crystal profile files: the plot type and the sorting
   bool plot_F2_F2 = false, plot_I_stl = true, plot_flipping_ratio = false, sort_by_x = false;
@@ -297,7 +297,7 @@ struct Cardomex {
   std::shared_ptr<Cwl_Module> cwl;
   // ---- peak files and fit backups (writers/peak_files, writers/fit_backups)
   bool prn_output = false;            // the peak save writes the .PRN layout
-  std::string last_peak_file;         // proposed name of the next .APS or .PRN file
+  std::string peak_results_file;         // proposed name of the next .APS or .PRN file
   bool header_features_read = false;  // the data came through a reader of the file's header
   bool multi_detector_data = false;   // a seven-bank file was read (its 70 counters held)
   bool multi_analyser_read = false;   // multi-analyser data were read: later reads name by analyser
@@ -390,10 +390,10 @@ struct Cardomex {
   std::string command_file_extension = ".cmd", help_viewer = "winhlp32";
   float screen_width = 1024.0f, screen_height = 768.0f;
   bool exclude_cell_from_title = false;
-  std::array<Plot_Style, 5> set_xrf_pattern{};
+  std::array<Plot_Style, 5> set_XRF_pattern{};
   // Micro-structure curves: the settings' styles (not in the file) and the
   // styles in use.
-  std::vector<Plot_Style> set_mic_pattern, mic_style;
+  std::vector<Plot_Style> set_MIC_pattern, MIC_pattern;
   bool resolution_given = false, determine_intrinsic_profile = false;
   std::array<std::array<std::string, 2>, 16> cardomex_data_file{};  // filter and type of formats 1-16
   int single_crystal_prf_mode = 1, single_crystal_mic_mode = 1;
@@ -402,7 +402,7 @@ struct Cardomex {
   // counts-per-second question of UXD and XRDML files (readers/
   // counts_per_second.h) is not asked once the settings give "data_cps"
   int gsas_x_unit = 0;
-  bool data_cps_defined = false;
+  bool data_cps_given = false;
   int normalisation_window = 0;  // the report of the constant-time normalisation
 };
 

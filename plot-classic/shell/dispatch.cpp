@@ -66,7 +66,7 @@ void after_read(Cardomex& c, bool menus_in_any_case = false) {
     return;
   }
   create_reading_data_box(c, "process");
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   zero_counters();
   modification_menus(c);
@@ -94,11 +94,11 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
 // Another settings file chosen: the program rebuilt from it.
 void load_setting_file(Cardomex& c) {
   log_line(c, "> Select and load a Cardomex settings file");
-  std::string file = c.settings_file;
+  std::string file = c.settings_file_name;
   if (!rwkit::get_open_file_name(file, {{"Cardomex settings file", "*.set"}}, "Select a Cardomex setting file:",
                                  c.working_directory))
     return;
-  c.settings_file = file;
+  c.settings_file_name = file;
   reinitialisation(c);
   note_settings_problems(c);
 }
@@ -249,16 +249,16 @@ void plot_range(Cardomex& c, int id) {
   float& yh = c.zoom_ymax;
   const float w = xh - xl, h = yh - yl;
   switch (id) {
-    case 2001: xl = c.data_xmin, xh = c.data_xmin + w; break;
+    case 2001: xl = c.data_x_min, xh = c.data_x_min + w; break;
     case 2002: xl -= 0.1f * w, xh -= 0.1f * w; break;
     case 2003: xl += 0.1f * w, xh += 0.1f * w; break;
-    case 2004: xl = c.data_xmax - w, xh = c.data_xmax; break;
+    case 2004: xl = c.data_x_max - w, xh = c.data_x_max; break;
     case 2005:
       xl += 0.1f * w, xh -= 0.1f * w;
       if (xh < xl) xl -= 0.1f * w, xh += 0.1f * w;
       break;
     case 2006: xl -= 0.1f * w, xh += 0.1f * w; break;
-    case 2007: xl = c.data_xmin, xh = c.data_xmax; break;
+    case 2007: xl = c.data_x_min, xh = c.data_x_max; break;
     case 2008:
       yh -= 0.1f * h;
       if (yh < yl) yl -= 0.1f * h, yh += 0.1f * h;
@@ -270,7 +270,7 @@ void plot_range(Cardomex& c, int id) {
   }
   // the peak-editing status gives way, but for the pattern-up button
   if (id != 2011 && (c.dlg.add_points_mode || c.dlg.remove_points_mode)) clear_status(c);
-  c.zoom_active = true;
+  c.zoom_on = true;
   dessin(c);
 }
 
@@ -379,7 +379,7 @@ void toggle(Cardomex& c, bool& flag, const char* on, const char* off) {
 
 void plot_3d(Cardomex& c, const std::string& sign) {
   plot_3d_options(c, sign);
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
 }
 

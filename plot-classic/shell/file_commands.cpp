@@ -145,7 +145,7 @@ void open_pattern_file(Cardomex& c) {
   if (!c.data_read_ok) return close_reading_data_box(c);
   if (format == 14) c.bank_file_name = c.last_selected_file;
   create_reading_data_box(c, "process");
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   refresh_infos(c);
   zero_counters(c);
@@ -194,7 +194,7 @@ void open_raw_data_file(Cardomex& c) {
   if (was_q2) y_q2_scale(c, "no_plot");
   if (!c.data_read_ok) return;
   c.raw_data_plot = true;
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   refresh_infos(c);
   if (format == 56 || format == 58) rwkit::change_menu_item_enable(123, true);
@@ -249,7 +249,7 @@ void open_mic_file(Cardomex& c, int id) {
     if (id == 106 || id == 107) c.dlg.whp_plot = held_whp, c.dlg.ass_plot = held_ass, c.ass_plot = held_ass_plot;
     return;
   }
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   zero_counters(c);
   modification_menus(c);
@@ -285,7 +285,7 @@ void open_buffer_file(Cardomex& c) {
   log_line(c, "          format:    " + ::text::rtrim(filter.description, " \t"));
   read_listed_files(c, true);
   if (!c.data_read_ok) return;
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   modification_menus(c);
 }
@@ -416,7 +416,7 @@ void reload_data_file(Cardomex& c) {
   }
   if (!c.data_read_ok) return;
   c.room_for_results = c.nb_patterns + 1 < c.max_patterns;
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   modification_menus(c);
 }
@@ -476,7 +476,7 @@ void read_series_file(Cardomex& c) {
   }
   lecture_rietveld_file(c);
   if (!c.data_read_ok) return;
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   show_prf_buttons(c);
   modification_menus(c);
@@ -500,7 +500,7 @@ void step_cif_series(Cardomex& c, int id, int next) {
   if (was_log) log_y_scale(c, "no_plot");
   if (was_sqrt) sqrt_y_scale(c, "no_plot");
   if (was_q2) y_q2_scale(c, "no_plot");
-  c.zoom_active = c.range_from_command = false;
+  c.zoom_on = c.range_from_command = false;
   dessin(c);
   refresh_infos(c);
   modification_menus(c);
@@ -563,7 +563,7 @@ void open_prf(Cardomex& c) {
   c.current_format = format;
   lecture_rietveld_file(c);
   if (c.data_read_ok) {
-    c.zoom_active = c.range_from_command = false;
+    c.zoom_on = c.range_from_command = false;
     dessin(c);
   }
   zero_counters(c);
@@ -643,14 +643,14 @@ namespace {
 bool save_as_sup_file(Cardomex& c, int k) {
   if (k < 1 || k > static_cast<int>(c.pat.size())) return false;  // a pattern of no points: the header alone
   // the name chosen in the previous save of this kind is proposed
-  std::string path = c.last_sup_file;
+  std::string path = c.sup_file_name;
   if (!rwkit::get_save_file_name(path, {{"Save data in a file (XY format)", "*.*"}},
                                  "Select a file name to save the data:", c.working_directory) ||
       trim(path).empty())
     return false;
   path = trim(path);
   if (platform::file_name_part(path).find('.') == std::string::npos) path += ".XY";
-  c.last_sup_file = path;
+  c.sup_file_name = path;
   get_name_directory(path, c.selected_short_name, c.working_directory);
   const std::string name = trim(c.selected_short_name);
   const Pattern& p = c.pat[k - 1];
@@ -790,7 +790,7 @@ void plot_another_hkl(Cardomex& c, int step, int& finished) {
   c.current_format = 57;
   lecture_fichier(c);
   // a file that does not read leaves the plot empty, and drawn so
-  if (c.data_read_ok) c.zoom_active = c.range_from_command = false;
+  if (c.data_read_ok) c.zoom_on = c.range_from_command = false;
   dessin(c);
   refresh_infos(c);
   zero_counters(c);

@@ -21,7 +21,7 @@ std::string date_line() {
 
 void write_log_file(Cardomex& c, const std::string& text) {
   std::ofstream log;
-  if (!c.log_file.empty()) log.open(c.log_file, std::ios::app);
+  if (!c.log_file_name.empty()) log.open(c.log_file_name, std::ios::app);
   if (!c.log_window || !rwkit::window_exists(c.log_window)) {
     const int font = rwkit::select_font("courier", 8);
     c.log_window = rwkit::create_window("Log file:", 0.55, 0.05, 0.4, 0.35, {}, rwkit::load_icon("cardomex_icon"), font);

@@ -84,7 +84,7 @@ void change_plot(Cardomex& c, bool to_ass) {
     return;
   }
   set_micro_structure_kind(c, !to_ass);
-  c.zoom_active = c.focus_active = c.range_from_command = false;  // the old limits belong to the other form
+  c.zoom_on = c.focus_active = c.range_from_command = false;  // the old limits belong to the other form
   dessin(c);
   modification_menus(c);
   log_line(c, to_ass ? " > Change from a WHP to a ASS plot" : " > Change from a ASS to a WHP plot");

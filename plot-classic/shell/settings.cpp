@@ -166,7 +166,7 @@ void read_window(Reader& r) {
 void read_options(Reader& r) {
   Cardomex& c = r.c;
   c.skip_exit_message = false;  // the log, help and sigma switches: read_older_options
-  c.data_cps = c.data_cps_defined = false;
+  c.data_cps = c.data_cps_given = false;
   further_option_defaults(c);
   c.pcr_history = c.follow_kvzq_folder = false, c.copy_new_to_pcr_box = true;
   const int k0 = find_section(r.f, "[OPTIONS]");
@@ -184,7 +184,7 @@ void read_options(Reader& r) {
     else if (starts("skip_exit_message=y") || starts("skip_exit_message=1"))
       c.skip_exit_message = true;
     else if (starts("data_cps="))
-      c.data_cps_defined = true, c.data_cps = starts("data_cps=y") || starts("data_cps=1");
+      c.data_cps_given = true, c.data_cps = starts("data_cps=y") || starts("data_cps=1");
     else if (starts("pcr_history=y") || starts("pcr_history=1"))
       c.pcr_history = true;
     else if (starts("follow_kvzq_folder=y") || starts("follow_kvzq_folder=1"))
@@ -230,8 +230,8 @@ void read_pattern_styles(Reader& r) {
   c.set_pattern.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
   for (int k = 1; k <= c.max_patterns; ++k) c.set_pattern[k - 1] = default_pattern_style(k);
   // Micro-structure curves: the colour by position, open points of 2.5, no line.
-  c.set_mic_pattern.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
-  for (int k = 1; k <= c.max_patterns; ++k) c.set_mic_pattern[k - 1] = {default_pattern_style(k).colour, 5, 2.5f, 0, 1};
+  c.set_MIC_pattern.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
+  for (int k = 1; k <= c.max_patterns; ++k) c.set_MIC_pattern[k - 1] = {default_pattern_style(k).colour, 5, 2.5f, 0, 1};
   int k0 = find_section(r.f, "PLOT OPTIONS SETTINGS");
   if (k0 < 0) k0 = find_section(r.f, "PATTERNS PLOT OPTIONS");
   if (k0 < 0) k0 = find_section(r.f, "PATTERN PLOT OPTIONS");
@@ -250,12 +250,12 @@ void read_pattern_styles(Reader& r) {
 
 void read_prf_styles(Reader& r) {
   Cardomex& c = r.c;
-  c.set_prf_pattern = default_prf_styles();
+  c.set_PRF_pattern = default_prf_styles();
   c.negative_graduations = c.write_prf_filename = true;
   c.colored_tics = c.exclude_cell_from_title = false;
   // No positions nor d-spacings written beside the reflection marks.
-  std::fill(c.dlg.display_position.begin(), c.dlg.display_position.end(), 0);
-  std::fill(c.dlg.display_d.begin(), c.dlg.display_d.end(), 0);
+  std::fill(c.dlg.write_position_reflexion.begin(), c.dlg.write_position_reflexion.end(), 0);
+  std::fill(c.dlg.write_d_reflexion.begin(), c.dlg.write_d_reflexion.end(), 0);
   int k0 = find_section(r.f, "PRF FILE OPTIONS");
   if (k0 < 0) k0 = find_section(r.f, "PRF PLOT OPTIONS");
   if (k0 < 0 || !has_line(r.f, k0)) return;
@@ -271,7 +271,7 @@ void read_prf_styles(Reader& r) {
       break;
     }
   }
-  if (flags == k0 + 5) c.set_prf_pattern = got;
+  if (flags == k0 + 5) c.set_PRF_pattern = got;
   for (int k = flags; k < flags + 4 && has_line(r.f, k) && !trim(r.f.lines[k]).empty(); ++k) {
     const std::string s = l_case(trim(r.f.lines[k]));
     const char last = s.back();
@@ -581,16 +581,16 @@ bool read_dir_file(Cardomex& c) {
 
 void read_cardomex_set(Cardomex& c, bool report) {
   c.settings_problems.clear();
-  const Set_File f = load(c.settings_file);
-  Reader r{c, f, c.settings_file};
+  const Set_File f = load(c.settings_file_name);
+  Reader r{c, f, c.settings_file_name};
   read_window(r);
   read_older_options(c, f);
   read_options(r);
   if (f.exists && !c.program_directory.empty()) {
-    c.log_file = c.program_directory + "cardomex.log";
+    c.log_file_name = c.program_directory + "cardomex.log";
     // The log of an earlier run goes at start-up; a later reading of the
     // settings (a reset) keeps this run's log.
-    if (report && platform::file_exists(c.log_file)) platform::delete_file(c.log_file);
+    if (report && platform::file_exists(c.log_file_name)) platform::delete_file(c.log_file_name);
   }
   read_shift_offset(r);
   read_pattern_styles(r);
@@ -605,11 +605,11 @@ void read_cardomex_set(Cardomex& c, bool report) {
 }
 
 void read_cardomex_set_suite(Cardomex& c, const set_detail::Set_File& f, bool report, int& exists) {
-  Reader r{c, f, c.settings_file};
+  Reader r{c, f, c.settings_file_name};
   read_text_colours(r);
   read_legend_positions(r);
   read_fonts(r);
-  read_further_sections(c, f, c.settings_file, report);
+  read_further_sections(c, f, c.settings_file_name, report);
   read_outside_programs(c.programs, f.lines, exists != 0);
   exists = read_dir_file(c) ? 1 : 0;
 }
@@ -686,7 +686,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("");
   L.push_back("[PRF PLOT OPTIONS]");
   L.push_back("! n     color             marker    size    style   pen_width");
-  for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.prf_style[k - 1]));
+  for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.PRF_pattern[k - 1]));
   L.push_back(std::string("write_Y_negative_graduations=") + (c.negative_graduations ? "1" : "0"));
   L.push_back(std::string("write_PRF_filename=") + (c.write_prf_filename ? "1" : "0"));
   L.push_back(std::string("exclude_CELL_from_title=") + (c.exclude_cell_from_title ? "1" : "0"));
@@ -771,13 +771,13 @@ void save_cardomex_setup(Cardomex& c) {
               rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
     return;
   std::string why;
-  if (!write_cardomex_set(c, c.settings_file, why)) {
-    message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
+  if (!write_cardomex_set(c, c.settings_file_name, why)) {
+    message(c, "! The settings file " + c.settings_file_name + " can not be written: " + why, "Cardomex message: ");
     return;
   }
   // the folder: the name before "cardomex.set" written in lower case
-  const auto at = c.settings_file.find("cardomex.set");
-  const std::string folder = at == std::string::npos ? std::string() : c.settings_file.substr(0, std::min<std::size_t>(at, 220));
+  const auto at = c.settings_file_name.find("cardomex.set");
+  const std::string folder = at == std::string::npos ? std::string() : c.settings_file_name.substr(0, std::min<std::size_t>(at, 220));
   message(c, "Cardomex.set file has been saved in " + folder + " folder.", "Save Cardomex settings: ");
 }
 

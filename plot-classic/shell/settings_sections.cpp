@@ -76,7 +76,7 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
 }
 
 void read_xrf_styles(Cardomex& c, const Set_File& f, const std::string& path) {
-  c.set_xrf_pattern = default_xrf_styles;
+  c.set_XRF_pattern = default_xrf_styles;
   int k0 = find_section(f, "XRF FILE OPTIONS");
   if (k0 < 0) k0 = find_section(f, "XRF PLOT OPTIONS");
   if (k0 < 0 || !has_line(f, k0)) return;
@@ -86,7 +86,7 @@ void read_xrf_styles(Cardomex& c, const Set_File& f, const std::string& path) {
     if (!has_line(f, k) || !read_style(f.lines[k], got[static_cast<std::size_t>(j)]))
       return settings_problem(c, path, k, "XRF PLOT OPTIONS", "five style records expected");
   }
-  c.set_xrf_pattern = got;
+  c.set_XRF_pattern = got;
 }
 
 void read_3d_options(Cardomex& c, const Set_File& f) {
@@ -330,7 +330,7 @@ std::vector<std::string> screen_and_threshold_lines(const Cardomex& c) {
 
 std::vector<std::string> xrf_and_3d_lines(const Cardomex& c) {
   std::vector<std::string> L = {"[XRF PLOT OPTIONS]", "! n     color             marker    size    style   pen_width"};
-  for (int k = 1; k <= 5; ++k) L.push_back(style_line(k, c.xrf_style[static_cast<std::size_t>(k - 1)]));  // in use
+  for (int k = 1; k <= 5; ++k) L.push_back(style_line(k, c.XRF_pattern[static_cast<std::size_t>(k - 1)]));  // in use
   L.push_back("");
   const Plot_Style& s = c.style_3d;
   L.insert(L.end(), {"[3D PLOT OPTIONS]", "3D_color      = " + get_rgb_color(s.colour),

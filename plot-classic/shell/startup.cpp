@@ -58,11 +58,11 @@ void get_dimensions_arrays(Cardomex& c) {
   const Capacity caps[3] = {{"Max_Patterns", &c.max_patterns, 15, 4, std::numeric_limits<int>::max()},
                             {"Max_Points", &c.max_points, 50000, 1, std::numeric_limits<int>::max()},
                             {"Max_Refl", &c.max_refl, 6000, 1, std::numeric_limits<int>::max()}};
-  if (!platform::file_exists(c.settings_file)) {
+  if (!platform::file_exists(c.settings_file_name)) {
     c.max_patterns = 15, c.max_points = 15000, c.max_refl = 6000;
     return;
   }
-  std::ifstream in(c.settings_file);
+  std::ifstream in(c.settings_file_name);
   if (!in) {
     c.max_patterns = 15, c.max_points = 50000, c.max_refl = 6000;
     return;
@@ -96,7 +96,7 @@ void get_dimensions_arrays(Cardomex& c) {
     if (n >= cap.low && n <= cap.high)
       *cap.target = n;
     else
-      c.settings_problems.push_back(platform::file_name_part(c.settings_file) + ", line " + std::to_string(k + 1) +
+      c.settings_problems.push_back(platform::file_name_part(c.settings_file_name) + ", line " + std::to_string(k + 1) +
                                     " (" + cap.name + "): a whole number from " + std::to_string(cap.low) + " to " +
                                     std::to_string(cap.high) + " expected; default used");
   }
@@ -214,9 +214,9 @@ bool read_dimensions(Cardomex& c) {
       c.treor_ini_file = c.working_directory + "wtreor90.ini";
     }
   }
-  c.settings_file = c.working_directory + "cardomex.set";
-  if (!platform::file_exists(c.settings_file) && !c.program_directory.empty())
-    c.settings_file = c.program_directory + "cardomex.set";
+  c.settings_file_name = c.working_directory + "cardomex.set";
+  if (!platform::file_exists(c.settings_file_name) && !c.program_directory.empty())
+    c.settings_file_name = c.program_directory + "cardomex.set";
   // not in the working folder: the program folder's, else none
   for (auto [file, name] : {std::pair{&c.marbix_ini_file, "wmarbix04.ini"}, std::pair{&c.treor_ini_file, "wtreor90.ini"}})
     if (!platform::file_exists(*file)) *file = c.program_directory.empty() ? std::string() : c.program_directory + name;
@@ -277,7 +277,7 @@ void init_param(Cardomex& c) {
   take_suite_directory(c);
   c.program_directory = with_slash(own);
   c.program_directory_set = !own.empty();
-  c.log_file = own.empty() ? std::string("cardomex.log") : c.program_directory + "cardomex.log";
+  c.log_file_name = own.empty() ? std::string("cardomex.log") : c.program_directory + "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
   // no file of the command line or being read; the next toggle of the
@@ -308,7 +308,7 @@ void init_param(Cardomex& c) {
   c.reflection_file_x.clear(), c.reflection_file_labels.clear(), c.pgf_reflection_texts.clear();
   c.pgf_reflection_pattern = c.marker_pattern = 0;
   c.prf_wavelength2 = 0;
-  c.zoom_active = c.focus_active = c.range_from_command = false;
+  c.zoom_on = c.focus_active = c.range_from_command = false;
   c.initial_xmin = 1, c.initial_xmax = 0, c.initial_ymin = 1, c.initial_ymax = 0;
   c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_iq2 = false;
   c.plot_order_positive = true;
@@ -421,7 +421,7 @@ void init_param(Cardomex& c) {
   // the names the selectors and the structure viewer start from (the
   // opening commands that reset before their selector keep their own name)
   for (std::string* f : {&c.pcr_file, &c.chosen_file, &c.cdmx_file_name, &c.last_xyn_file, &c.last_xyy_file,
-                         &c.last_background_file, &c.last_selected_points_file, &c.last_sup_file, &c.last_peak_file,
+                         &c.background_points_file, &c.selected_points_file, &c.sup_file_name, &c.peak_results_file,
                          &c.bank_file_name, &c.buffer_file_name, &c.xyy_file_name, &c.ykvx_file})
     f->clear();
   // the input files of the indexing programs and of the profile fitting
@@ -447,9 +447,9 @@ void definition_couleurs(Cardomex& c) {
   c.style.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
   for (int k = 0; k < c.max_patterns; ++k)
     c.style[k] = k < static_cast<int>(c.set_pattern.size()) ? c.set_pattern[k] : Plot_Style{};
-  c.prf_style = c.set_prf_pattern;
-  c.mic_style = c.set_mic_pattern;
-  c.xrf_style = c.set_xrf_pattern;
+  c.PRF_pattern = c.set_PRF_pattern;
+  c.MIC_pattern = c.set_MIC_pattern;
+  c.XRF_pattern = c.set_XRF_pattern;
   for (auto &f : c.fonts) f.handle = 0;
   c.symbol_font.handle = 0;
 }

@@ -101,8 +101,8 @@ int main() {
       in >> c.selected_pattern;
     } else if (w == "range") {
       in >> c.zoom_xmin >> c.zoom_xmax;
-      c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
-      c.zoom_active = true;
+      c.zoom_ymin = c.data_y_min, c.zoom_ymax = c.data_y_max;
+      c.zoom_on = true;
       dessin(c);
     } else if (w == "sigmas") {
       c.use_sigmas = true;

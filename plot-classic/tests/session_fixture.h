@@ -89,7 +89,7 @@ class Session_Folder : public ::testing::Test {
     c.program_directory = dir.string() + "/";
     c.working_directory = dir.string() + "/";
     const bool settings = fs::exists(dir / "cardomex.set");
-    if (settings) c.settings_file = (dir / "cardomex.set").string();
+    if (settings) c.settings_file_name = (dir / "cardomex.set").string();
     cardomex::allocate_arrays(c);
     cardomex::init_param(c);
     c.program_directory = dir.string() + "/";  // as CARDOMEX would give it

@@ -196,7 +196,7 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
   c.dlg.nb_excluded_regions = 0, c.dlg.excluded_regions_on = false;
 
   // A zoom rewrites the list with the reflections it shows.
-  c.zoom_xmin = r.x[2] - 0.01f, c.zoom_xmax = r.x[5] + 0.01f, c.zoom_active = true;
+  c.zoom_xmin = r.x[2] - 0.01f, c.zoom_xmax = r.x[5] + 0.01f, c.zoom_on = true;
   dessin(c);
   const auto zoomed = lines_of(text_of(dir / "bragg.hkl"));
   ASSERT_FALSE(zoomed.empty());
@@ -214,7 +214,7 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
 TEST_F(AuditEngine, BraggListOfAPlotWithoutReflectionsIsEmpty) {
   Cardomex c = profile();
   c.log_window_on = true;
-  c.log_file = (dir / "cardomex.log").string();
+  c.log_file_name = (dir / "cardomex.log").string();
   rw_control(c, 701);
   ASSERT_FALSE(text_of(dir / "bragg.hkl").empty());
   std::ofstream xy(dir / "plain.chi");
@@ -257,7 +257,7 @@ TEST_F(AuditEngine, RedrawsAfterAFailedReadDrawTheHeldPatterns) {
 TEST_F(AuditEngine, NoDataIsAWarning) {
   Cardomex c = run();
   c.log_window_on = true;
-  c.log_file = (dir / "cardomex.log").string();
+  c.log_file_name = (dir / "cardomex.log").string();
   script("box 1 CARDOMEX WARNING !\nbox 1 CARDOMEX WARNING !\n");
   rw_control(c, 701);
   EXPECT_FALSE(fs::exists(dir / "bragg.hkl"));
@@ -270,7 +270,7 @@ TEST_F(AuditEngine, NoDataIsAWarning) {
 // background takes the pattern's own style; a profile with reflections four.
 TEST_F(AuditEngine, BackgroundOfAProfileTakesThePatternStyle) {
   Cardomex c = profile();
-  for (std::size_t k = 0; k < 4; ++k) c.prf_style[k].colour = 100 + static_cast<int>(k);
+  for (std::size_t k = 0; k < 4; ++k) c.PRF_pattern[k].colour = 100 + static_cast<int>(k);
   c.colors_changed = true;
   c.style[3].colour = 777;
   EXPECT_EQ(get_plot_features(c, 4).style.colour, 103);
@@ -329,7 +329,7 @@ TEST_F(AuditEngine, StepThroughReflections) {
   // On a d axis the next reflection is the one of smaller d.
   ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
   c.x_space = 3;
-  c.zoom_active = false;
+  c.zoom_on = false;
   dessin(c);
   const float last = c.pat[m - 1].x[0];  // the marker converted with the patterns
   for (int i = 0; i < 3; ++i) rw_control(c, 2013);
@@ -392,7 +392,7 @@ TEST_F(AuditEngine, SteppingDrawsTheMarkerAlone) {
 TEST_F(AuditEngine, SteppingRestoresTheMarkLeft) {
   Cardomex c = profile();
   rw_main(c, false);
-  for (auto& st : c.prf_style) st.colour = 0;  // only the marker red
+  for (auto& st : c.PRF_pattern) st.colour = 0;  // only the marker red
   dessin(c);
   const Pattern& r = c.pat[3];
   ASSERT_GT(r.npts, 3);
@@ -425,7 +425,7 @@ TEST_F(AuditEngine, SteppingRestoresTheMarkLeft) {
 TEST_F(AuditEngine, ClickedReflectionMarksAreNotKept) {
   Cardomex c = profile();
   rw_main(c, false);
-  for (auto& st : c.prf_style) st.colour = 0;  // only the marks red
+  for (auto& st : c.PRF_pattern) st.colour = 0;  // only the marks red
   dessin(c);
   const Pattern& r = c.pat[3];
   const double fx = window_x(c, r.x[0]);
@@ -441,12 +441,12 @@ TEST_F(AuditEngine, ClickedReflectionMarksAreNotKept) {
         if (px + dx >= 0 && px + dx < im.width() && im.pixel(px + dx, y) == qRgb(255, 0, 0)) ++n;
     return n;
   };
-  c.view_x_range = -1;  // a full redraw would set it again
+  c.x_width = -1;  // a full redraw would set it again
   script("menu 0\n");
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, cardomex_tests::pixel_at(c.main_window, fx, fy), c.main_window));
   done();
   ASSERT_FALSE(c.dlg.marked_reflections.empty());
-  EXPECT_EQ(c.view_x_range, -1.0f) << "no full redraw";
+  EXPECT_EQ(c.x_width, -1.0f) << "no full redraw";
   dessin(c);
   EXPECT_EQ(red_near("after.png"), 0) << "the marks are not kept in the plot";
   rwkit::destroy_window(c.dlg.reflections_window);
@@ -463,7 +463,7 @@ TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
   p.file = {1, "run.dat", "run.dat", {}};
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.data_read_ok = true;
-  c.zoom_xmin = 10, c.zoom_xmax = 125, c.zoom_ymin = 0, c.zoom_ymax = 10, c.zoom_active = true;
+  c.zoom_xmin = 10, c.zoom_xmax = 125, c.zoom_ymin = 0, c.zoom_ymax = 10, c.zoom_on = true;
   Axis_Graduations& g = c.gx;
   g.automatic = false, g.intervals = 4, g.auto_first = false, g.first = 20, g.auto_last = false, g.last = 100;
   g.minor_intervals = 5;
@@ -552,7 +552,7 @@ TEST_F(AuditEngine, ZeroGraduationKeepsItsLabelWithoutNegativeLabels) {
   p.file = {1, "run.dat", "run.dat", {}};
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.data_read_ok = true;
-  c.zoom_xmin = 10, c.zoom_xmax = 30, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_active = true;
+  c.zoom_xmin = 10, c.zoom_xmax = 30, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_on = true;
   Axis_Graduations& g = c.gy;
   g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;
   c.write_y_graduations = true, c.negative_graduations = false;
@@ -561,7 +561,7 @@ TEST_F(AuditEngine, ZeroGraduationKeepsItsLabelWithoutNegativeLabels) {
   const Bitmap b(dir / "labels.bmp");
   ASSERT_GT(b.w, 0);
   const auto label_ink = [&](float v) {
-    const double y = c.frame_bottom - (v - c.zoom_ymin) / c.view_y_range * c.frame_height - 0.015;
+    const double y = c.frame_bottom - (v - c.zoom_ymin) / c.y_height * c.frame_height - 0.015;
     return b.ink_in(c.frame_left - 0.06, c.frame_left - 0.008, y - 0.01, y + 0.025);
   };
   EXPECT_EQ(label_ink(-1.3f), 0) << "a negative graduation has no label";
@@ -627,8 +627,8 @@ TEST_F(AuditEngine, ErrorBarMarginFromPlottedPatternsOnly) {
   c.nb_patterns = 2;
   c.data_read_ok = c.error_bars_on = true;
   calcul_extrema(c);
-  EXPECT_FLOAT_EQ(c.data_ymin, 95.0f);
-  EXPECT_FLOAT_EQ(c.data_ymax, 115.0f);
+  EXPECT_FLOAT_EQ(c.data_y_min, 95.0f);
+  EXPECT_FLOAT_EQ(c.data_y_max, 115.0f);
 }
 
 // The screen gives error bars to the patterns the plot files give them to:
@@ -656,7 +656,7 @@ TEST_F(AuditEngine, ScreenErrorBarsFollowTheSigmaArraysSwitch) {
   };
   for (const Case k : {Case{true, true, {20, 8}}, Case{false, true, {0, 20}}, Case{false, false, {20, 0}}}) {
     c.use_sigmas = k.use_sigmas, c.plot_order_positive = k.positive_order;
-    c.zoom_active = c.range_from_command = false;
+    c.zoom_on = c.range_from_command = false;
     dessin(c);
     ASSERT_TRUE(create_bmp_file(c, false, (dir / "bars.bmp").string()));
     const Bitmap b(dir / "bars.bmp");
@@ -820,7 +820,7 @@ TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
   Cardomex c = run();
   two_patterns(c);
   c.pat[1].trace_pattern = false;
-  c.zoom_xmin = 10, c.zoom_xmax = 40, c.zoom_ymin = 0, c.zoom_ymax = 1200, c.zoom_active = true;
+  c.zoom_xmin = 10, c.zoom_xmax = 40, c.zoom_ymin = 0, c.zoom_ymax = 1200, c.zoom_on = true;
   c.dlg.draw_horizontal_line = c.dlg.draw_vertical_line = true;
   c.dlg.y_line_position = 600, c.dlg.x_line_position = 45;  // x beyond the plot limits
   dessin(c);
@@ -854,7 +854,7 @@ TEST_F(AuditEngine, PhaseColouredMarksInsideAnExcludedRegion) {
   c.style[0].colour = phase_colour;
   c.colored_tics = true;
   c.excluded_regions_color = 255;
-  c.zoom_active = true;
+  c.zoom_on = true;
   const auto marks_in_phase_colour = [&](const char* name) {
     dessin(c);
     EXPECT_TRUE(create_bmp_file(c, false, (dir / name).string()));
@@ -884,7 +884,7 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
   c.nb_patterns = c.nb_selected_patterns = 3;
   c.selected_pattern = 1;
   c.data_read_ok = true;
-  c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0, c.dlg.pen_width_3dlines = 2;
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
   c.dlg.excluded_min.assign(4, 0.0f), c.dlg.excluded_max.assign(4, 0.0f);
@@ -923,7 +923,7 @@ TEST_F(AuditEngine, StackedViewLinesOfTheReversedOrder) {
   c.selected_pattern = 1;
   c.data_read_ok = true;
   c.plot_order_positive = false;
-  c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0, c.dlg.pen_width_3dlines = 2;
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines3d_reversed.bmp").string()));
@@ -1003,7 +1003,7 @@ TEST_F(AuditMouse, CoordinatesOfThePointer) {
   EXPECT_EQ(panes()[5], "Y = ");
   // log scale: "Y = y / I = e^y"; at y = 0, I = 1
   log_y_scale(c, "plot");
-  c.zoom_ymin = -1, c.zoom_ymax = 8, c.zoom_active = true;
+  c.zoom_ymin = -1, c.zoom_ymax = 8, c.zoom_on = true;
   dessin(c);
   move(value(25, 2.0f));
   s = panes();
@@ -1053,13 +1053,13 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   c.gx.automatic = false, c.gx.intervals = 3;  // typed graduations
   show();
   c.log_window_on = true;
-  c.log_file = (dir / "cardomex.log").string();
+  c.log_file_name = (dir / "cardomex.log").string();
   const auto rect = [&](float x1, float y1, float x2, float y2) {
     mouse_zoom(c, rwkit::MouseRectangle, value(x1, y1), value(x2, y2), c.main_window);
   };
   rect(30, 200, 20, 900);  // drawn from bottom right to top left
   EXPECT_EQ(log().find("> Zoom"), std::string::npos) << "the mouse writes no log line: " << log();
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_TRUE(c.zoom_on);
   EXPECT_NEAR(c.zoom_xmin, 20, 0.1);
   EXPECT_NEAR(c.zoom_xmax, 30, 0.1);
   EXPECT_NEAR(c.zoom_ymin, 200, 3);
@@ -1069,8 +1069,8 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 1200;
   dessin(c);
   rect(1, 300, 5, 800);
-  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
-  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_x_min);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_x_max);
   EXPECT_NEAR(c.zoom_ymin, 300, 5);
   // a flat band dragged along x: the x range zoomed, the y range taken at
   // the band's height
@@ -1085,7 +1085,7 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   EXPECT_NEAR(0.5f * (c.zoom_ymin + c.zoom_ymax), 600, 5);
   // right click: the whole data again
   mouse_zoom(c, rwkit::MouseRightClick, value(20, 200), value(20, 200), c.main_window);
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 10);
   EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
 }
@@ -1102,8 +1102,8 @@ TEST_F(AuditMouse, RightClickUnderAFocusShowsTheWholeData) {
   mouse_zoom(c, rwkit::MouseRightClick, value(25, 200), value(25, 200), c.main_window);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 10);
   EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
-  EXPECT_FLOAT_EQ(c.zoom_ymin, c.data_ymin);
-  EXPECT_FLOAT_EQ(c.zoom_ymax, c.data_ymax);
+  EXPECT_FLOAT_EQ(c.zoom_ymin, c.data_y_min);
+  EXPECT_FLOAT_EQ(c.zoom_ymax, c.data_y_max);
   dessin(c);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 10) << "the next redraw keeps the whole range";
 }
@@ -1128,13 +1128,13 @@ TEST_F(AuditMouse, DragWhileAFitPicksIsAClick) {
   m.fit_requested = true, m.click_count = 0;
   dessin(c);
   drag(value(15, 300), value(30, 900));
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   EXPECT_EQ(m.click_count, 1) << "the left background taken where the drag began";
   EXPECT_NEAR(m.setup.Ang_init, 15, 0.2);
   m.fit_requested = false, m.clicks.clear();
   dessin(c);
   drag(value(15, 300), value(30, 900));
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_TRUE(c.zoom_on);
   EXPECT_NEAR(c.zoom_xmin, 15, 0.2);
   EXPECT_NEAR(c.zoom_xmax, 30, 0.2);
 }
@@ -1205,8 +1205,8 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
   calc_mouse(c, rwkit::MouseRightClick, value(x1, 300), c.main_window);
   EXPECT_FALSE(c.calc.integration_mode);
   EXPECT_EQ(panes().size(), 6u);
-  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
-  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_x_min);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_x_max);
   EXPECT_LT(c.zoom_xmin, x0);
 }
 
@@ -1298,7 +1298,7 @@ TEST_F(AuditMouse, PickedSeriesTakesNoZoom) {
   start_point_series(c, true);
   // the series takes the drag and the move: the zoom callback gets neither
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseRectangle, value(15, 300), c.main_window));
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseMove, value(20, 500), c.main_window));
   EXPECT_EQ(panes()[4].rfind("2Th = ", 0), 0u) << panes()[4];
   picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
@@ -1348,8 +1348,8 @@ TEST_F(AuditMouse, SeriesPointKeepsThePlotLimits) {
   show();
   const float ymin = c.gy.axis_min, ymax = c.gy.axis_max, xmin = c.gx.axis_min;
   start_point_series(c, true);
-  const float below = c.data_ymin - 0.4f * (c.data_ymin - ymin);  // inside the frame, under every point
-  ASSERT_LT(below, c.data_ymin);
+  const float below = c.data_y_min - 0.4f * (c.data_y_min - ymin);  // inside the frame, under every point
+  ASSERT_LT(below, c.data_y_min);
   ASSERT_GT(below, ymin);
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, value(20, below), c.main_window));
   ASSERT_EQ(c.pat[2].npts, 1);
@@ -1611,7 +1611,7 @@ TEST_F(AuditEngine, FileNamesOfDebvinAndXndFourthPatterns) {
     Cardomex d = profile();
     d.pat[0].file.format_number = format;
     d.background_pattern4 = background;
-    d.prf_style[3].colour = profile_colour;
+    d.PRF_pattern[3].colour = profile_colour;
     d.style[3].colour = data_colour, d.colors_changed = true;
     d.write_file_names = true;
     EXPECT_TRUE(create_bmp_file(d, false, (dir / "fourth.bmp").string()));
@@ -1921,7 +1921,7 @@ TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
   // the refusal logged once, for the current layout and for an IGOR file
   std::ofstream(dir / "igor.prf") << "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n10.0 1 2 0\n10.2 3 4 0\nEND\nX\n";
   e.log_window_on = true;
-  e.log_file = (dir / "cardomex.log").string();
+  e.log_file_name = (dir / "cardomex.log").string();
   for (const char* name : {"brucite.prf", "igor.prf"}) {
     fs::remove(dir / "cardomex.log");
     e.current_file = (dir / name).string();
@@ -1976,7 +1976,7 @@ TEST_F(AuditEngine, ReaderRefusalsLoggedOnce) {
       ASSERT_TRUE(c.data_read_ok);
     }
     c.log_window_on = true;
-    c.log_file = (dir / "cardomex.log").string();
+    c.log_file_name = (dir / "cardomex.log").string();
     fs::remove(dir / "cardomex.log");
     c.current_file = (dir / k.name).string();
     c.current_format = k.format;
@@ -2004,7 +2004,7 @@ TEST_F(AuditEngine, MarginsOfSeriesErrorBarsAndMicroStructurePlots) {
     c.pat[0].file.format_number = k.format;
     c.error_bars_on = k.error_bars;
     c.microstructure_plot = k.micro;
-    c.zoom_active = c.range_from_command = false;
+    c.zoom_on = c.range_from_command = false;
     dessin(c);
     SCOPED_TRACE(k.format);
     EXPECT_NEAR(c.zoom_xmin, k.xmin, 1e-3);

@@ -224,7 +224,7 @@ TEST_F(AuditFiles, UxdScansKeepTheGridOfTheScanBefore) {
   const std::string f = write("grid.uxd", "_START = 10.0\n_STEPSIZE = 0.5\n_STEPTIME = 2.0\n_COUNTS\n100 4\n"
                                           "; scan 2\n_START = 30\n_COUNTS\n1 2 3\n; scan 3\n_COUNTS\n7 8\n");
   Cardomex c = run();
-  c.data_cps_defined = true;  // no question
+  c.data_cps_given = true;  // no question
   open_data(c, 56, f);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 3);
@@ -756,7 +756,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_EQ(a.nb_patterns, 0);
   done();
   Cardomex b = run();
-  b.data_cps_defined = b.data_cps = true;
+  b.data_cps_given = b.data_cps = true;
   open_data(b, 9, counts);
   ASSERT_TRUE(b.data_read_ok);
   EXPECT_EQ(b.pat[0].y, (std::vector<float>{50, 32, 0}));
@@ -1485,7 +1485,7 @@ TEST_F(AuditFiles, MonochromatedFilesKeepOneWavelength) {
       "</dataPoints></scan>\n</xrdMeasurements>\n");
   for (const std::string& file : {udf, xml}) {
     Cardomex c = run();
-    c.data_cps_defined = true, c.data_cps = false;
+    c.data_cps_given = true, c.data_cps = false;
     open_data(c, 13, file);
     ASSERT_TRUE(c.data_read_ok) << file;
     EXPECT_EQ(c.pat[0].npts, 3) << file;
@@ -1527,13 +1527,13 @@ TEST_F(AuditFiles, PanalyticalFilesKeepWhatTheLastFileOfTheirKindGave) {
   const std::string udf_no = write("no.udf", udf_head + "MonochromatorUsed, NO,/\n" + udf_tail);
   for (const int format : {13, 58}) {  // one scan, every scan
     Cardomex c = run();
-    c.data_cps_defined = true, c.data_cps = false;
+    c.data_cps_given = true, c.data_cps = false;
     open_data(c, format, first);
     ASSERT_TRUE(c.data_read_ok);
     open_data(c, 1, other);  // another kind of file in between
     ASSERT_TRUE(c.data_read_ok);
     ASSERT_FLOAT_EQ(c.default_wavelength, 1.2345f);
-    c.data_cps_defined = true, c.data_cps = false;
+    c.data_cps_given = true, c.data_cps = false;
     open_data(c, format, bare, format == 58 ? "button 3 0\n" : "");  // every scan: counts, as asked
     ASSERT_TRUE(c.data_read_ok) << format;
     EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].wavelength, 0.7093f) << format;
@@ -1568,7 +1568,7 @@ TEST_F(AuditFiles, XrdmlScansWithoutWavelengthGiveTheReadOutNone) {
   const std::string bare = write("bare.xrdml", xrdml_text("", "1 4 9"));
   const std::string other = write("other.dat", "# WAVE = 1.2345\n10 1\n11 2\n");
   Cardomex c = run();
-  c.data_cps_defined = true, c.data_cps = false;
+  c.data_cps_given = true, c.data_cps = false;
   open_data(c, 1, other);
   ASSERT_TRUE(c.data_read_ok);
   c.wavelength_known = true, c.file_wavelength = 1.2345f;

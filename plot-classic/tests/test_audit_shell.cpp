@@ -95,7 +95,7 @@ class AuditShell : public ::testing::Test {
     c.command_file_mode = true;  // messages to standard error
     allocate_arrays(c);
     init_param(c);
-    c.settings_file = (dir / "case.set").string();
+    c.settings_file_name = (dir / "case.set").string();
     read_cardomex_set(c, report);
     return c;
   }
@@ -108,7 +108,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   const std::string set = (dir / "my.set").string();
   std::ofstream(set) << "[LOG FILE]\n y\n[MY NOTES]\n  kept = yes\n\n";
   Cardomex c = run();
-  c.settings_file = set;
+  c.settings_file_name = set;
   read_cardomex_set(c, false);
   ASSERT_TRUE(c.log_window_on) << "the older form of the log option";
   c.log_window_on = false;
@@ -119,7 +119,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   c.dlg.tics_shift = 12.5f, c.dlg.tics_interval = 2.0f, c.dlg.prf_diff_shift = 0.25f;
   c.dlg.peak_threshold = 0.04f, c.dlg.shoulder_threshold = 3.0f, c.dlg.background_threshold = 0.07f;
   c.exclude_cell_from_title = true;
-  c.xrf_style[3] = {rgb(1, 2, 3), 6, 3.5f, 2, 4};  // the styles in use are saved, not those read
+  c.XRF_pattern[3] = {rgb(1, 2, 3), 6, 3.5f, 2, 4};  // the styles in use are saved, not those read
   c.style_3d = {rgb(0, 0, 255), 3, 2.5f, 0, 3};
   c.dlg.step_3dlines = 4;
   c.dlg.irf_u = 0.01f, c.dlg.irf_v = -0.02f, c.dlg.irf_w = 0.03f, c.dlg.irf_x = 0.1f, c.dlg.irf_y = 0.2f,
@@ -154,10 +154,10 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_NE(saved.find("  5     " + irf + "\n"), std::string::npos);
 
   Cardomex r = run();
-  r.settings_file = (dir / "other.set").string();
+  r.settings_file_name = (dir / "other.set").string();
   script("selector " + set + "\n");
   EXPECT_EQ(rw_control(r, 128), 1);
-  EXPECT_EQ(r.settings_file, set);
+  EXPECT_EQ(r.settings_file_name, set);
   EXPECT_TRUE(r.settings_problems.empty()) << r.settings_problems.front();
   EXPECT_FALSE(r.log_window_on);
   EXPECT_TRUE(r.locked_cursor && r.peak_search_write_2T && r.peak_search_write_d);
@@ -171,8 +171,8 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_FLOAT_EQ(r.dlg.shoulder_threshold, 3.0f);
   EXPECT_FLOAT_EQ(r.dlg.background_threshold, 0.07f);
   EXPECT_TRUE(r.exclude_cell_from_title);
-  EXPECT_EQ(r.set_xrf_pattern[3].colour, rgb(1, 2, 3));
-  EXPECT_EQ(r.set_xrf_pattern[3].pen_width, 4);
+  EXPECT_EQ(r.set_XRF_pattern[3].colour, rgb(1, 2, 3));
+  EXPECT_EQ(r.set_XRF_pattern[3].pen_width, 4);
   EXPECT_EQ(r.style_3d.colour, rgb(0, 0, 255));
   EXPECT_EQ(r.style_3d.style, 0);
   EXPECT_EQ(r.style_3d.pen_width, 3);
@@ -200,12 +200,12 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
 
   // A folder that cannot be written: the save says so and the backup stays.
   const std::string bak_before = text_of(dir / "my.bak");
-  c.settings_file = (dir / "gone" / "my.set").string();
+  c.settings_file_name = (dir / "gone" / "my.set").string();
   script("box 1 Do you want to save settings ?\nbox 1 can not be written\n");
   EXPECT_EQ(rw_control(c, 129), 1);
   EXPECT_EQ(text_of(dir / "my.bak"), bak_before);
   // A backup that cannot be made (a folder stands in its place): the settings are saved all the same.
-  c.settings_file = set;
+  c.settings_file_name = set;
   fs::remove(dir / "my.bak");
   fs::create_directories(dir / "my.bak");
   c.max_write_filenames = 33;
@@ -214,7 +214,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_NE(text_of(set).find("max_write_filenames   =     33\n"), std::string::npos);
   fs::remove_all(dir / "my.bak");
   // Answering No writes nothing.
-  c.settings_file = set;
+  c.settings_file_name = set;
   const std::string before = text_of(set);
   c.max_write_filenames = 7;
   script("box 2 Do you want to save settings ?\n");
@@ -238,7 +238,7 @@ TEST_F(AuditShell, SavedSettingsKeepAnIrfPathWithABlankAndALongFilter) {
   ASSERT_TRUE(write_cardomex_set(c, set, why)) << why;
   Cardomex r = run();
   r.command_file_mode = true;  // messages to standard error
-  r.settings_file = set;
+  r.settings_file_name = set;
   read_cardomex_set(r, true);
   EXPECT_EQ(r.irf.irf_file, irf) << "the whole name, read as one item";
   EXPECT_EQ(r.irf.IRESO, 5);
@@ -263,7 +263,7 @@ TEST_F(AuditShell, SavedFilterEndingAtColumn49IsFollowedByTheTypeAtColumn50) {
   std::string why;
   ASSERT_TRUE(write_cardomex_set(c, set, why)) << why;
   Cardomex r = run();
-  r.settings_file = set;
+  r.settings_file_name = set;
   read_cardomex_set(r, false);
   EXPECT_EQ(r.cardomex_data_file[0][0], filter);
   EXPECT_EQ(r.cardomex_data_file[0][1], "1. my columns");
@@ -291,7 +291,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.default_y_scale, 1);
          EXPECT_EQ(c.command_file_extension, ".kwd");
          EXPECT_FALSE(c.data_cps);
-         EXPECT_TRUE(c.data_cps_defined);
+         EXPECT_TRUE(c.data_cps_given);
        }},
       {"an empty command-file extension is a point alone", "[OPTIONS]\ncommand_file_extension = ! none\n",
        [](const Cardomex& c) { EXPECT_EQ(c.command_file_extension, "."); }},
@@ -453,7 +453,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
        "[PRF PLOT OPTIONS]\n! n color marker size style pen_width\n  1 RGB(  0,  0,  0)  4  1.5  0  1\n  2 broken\n"
        "write_Y_negative_graduations=0\ncolored_tics=1\n\n",
        [](const Cardomex& c) {
-         EXPECT_EQ(c.set_prf_pattern[0].colour, rgb(255, 0, 0)) << "all four styles take their defaults";
+         EXPECT_EQ(c.set_PRF_pattern[0].colour, rgb(255, 0, 0)) << "all four styles take their defaults";
          EXPECT_FALSE(c.negative_graduations) << "the flags after the line that failed are read";
          EXPECT_TRUE(c.colored_tics);
        }},
@@ -463,7 +463,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.05f);
          EXPECT_EQ(c.command_file_extension, ".cmd");
          EXPECT_EQ(c.cardomex_data_file[0][0], "*.XY;*.DAT;*.BGR;*.EPF;*.XYN");
-         EXPECT_EQ(c.set_xrf_pattern[4].marker, 8);
+         EXPECT_EQ(c.set_XRF_pattern[4].marker, 8);
          EXPECT_TRUE(c.settings_problems.empty());
        }},
   };
@@ -475,7 +475,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
       Cardomex c;
       allocate_arrays(c);
       init_param(c);
-      c.settings_file = (dir / "none.set").string();
+      c.settings_file_name = (dir / "none.set").string();
       read_cardomex_set(c, true);
       k.check(c);
     }
@@ -493,7 +493,7 @@ TEST_F(AuditShell, DamagedSettingsLoadedQuietly) {
   Cardomex r = run();
   script("selector " + set + "\n");
   EXPECT_EQ(rw_control(r, 128), 1);
-  EXPECT_EQ(r.settings_file, set);
+  EXPECT_EQ(r.settings_file_name, set);
   EXPECT_FLOAT_EQ(r.frame_fraction, 0.7f);
   EXPECT_FLOAT_EQ(r.main_window_position[2], 0.8f);
   EXPECT_EQ(r.settings_problems.size(), 2u);
@@ -516,7 +516,7 @@ TEST_F(AuditShell, NanFieldOfASettingsLineWarned) {
   EXPECT_FLOAT_EQ(r.default_wavelength, 1.540598f);
   EXPECT_FLOAT_EQ(r.lambda_ratio, 0.5f);
   EXPECT_EQ(rw_control(r, 128), 1);
-  EXPECT_EQ(r.settings_file, clean);
+  EXPECT_EQ(r.settings_file_name, clean);
   EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
 }
 
@@ -577,7 +577,7 @@ TEST_F(AuditShell, DataFileFilterOfTheSettingsInTheSelector) {
   std::ofstream(dir / "run.abc") << "10 1\n10.1 2\n10.2 3\n10.3 2\n";
   std::ofstream(dir / "cardomex.set") << "[DATA FILES EXTENSIONS]\n! n ext type\n     1     *.ABC   ! 1. my columns\n";
   Cardomex c = run();
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
   c.working_directory = dir.string() + "/";
   File_Filter filter;
@@ -640,9 +640,9 @@ TEST_F(AuditShell, CloseUpdatesTheDirectoryFileOrSkipsItSilently) {
 // Without a program folder the log file is cardomex.log of the current folder.
 TEST_F(AuditShell, LogFileWithoutProgramFolder) {
   Cardomex c = run();
-  c.program_directory.clear(), c.log_file.clear();
+  c.program_directory.clear(), c.log_file_name.clear();
   init_param(c);
-  EXPECT_EQ(c.log_file, "cardomex.log");
+  EXPECT_EQ(c.log_file_name, "cardomex.log");
   c.log_window_on = true;
   write_log_file(c, "> a line");
   EXPECT_EQ(text_of(dir / "cardomex.log"), " \n > a line\n");
@@ -653,7 +653,7 @@ TEST_F(AuditShell, LogFileWithoutProgramFolder) {
 // with the next line alone.
 TEST_F(AuditShell, LogLinesAndAClosedLogWindow) {
   Cardomex c = run();
-  c.log_file = (dir / "trail.log").string();
+  c.log_file_name = (dir / "trail.log").string();
   write_log_file(c, "> Reload PRF file   ");
   write_log_file(c, "  detail  ");
   write_log_file(c, "   ");
@@ -774,7 +774,7 @@ TEST_F(AuditShell, DirectoryFileFormatAndStylesOfTheReader) {
                {"r.uxd", 53, 1, 53, 101, "", "r.uxd", ""},
                {"d.udf", 13, 13, 56, 101, "d.udf", "", ""}};
   for (const auto& k : cases) {
-    c.settings_file = (dir / "my.set").string();
+    c.settings_file_name = (dir / "my.set").string();
     c.last_selected_file = (dir / "data" / k.file).string();
     c.current_format = k.format;
     reinitialisation(c);
@@ -787,17 +787,17 @@ TEST_F(AuditShell, DirectoryFileFormatAndStylesOfTheReader) {
     EXPECT_EQ(c.last_profile_file, full(k.last_profile)) << k.file;
     c.last_raw_data_file.clear(), c.last_profile_file.clear();
   }
-  c.dlg.display_position = {1, 0, 1};
-  c.dlg.display_d = {1};
+  c.dlg.write_position_reflexion = {1, 0, 1};
+  c.dlg.write_d_reflexion = {1};
   read_cardomex_set(c, false);
-  EXPECT_EQ(c.dlg.display_position, (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(c.dlg.display_d, (std::vector<int>{0}));
+  EXPECT_EQ(c.dlg.write_position_reflexion, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(c.dlg.write_d_reflexion, (std::vector<int>{0}));
   definition_couleurs(c);
-  ASSERT_GE(c.mic_style.size(), 2u);
-  EXPECT_EQ(c.mic_style[1].colour, c.set_pattern[1].colour);
-  EXPECT_EQ(c.mic_style[1].marker, 5);
-  EXPECT_FLOAT_EQ(c.mic_style[1].size, 2.5f);
-  EXPECT_EQ(c.mic_style[1].style, 0);
+  ASSERT_GE(c.MIC_pattern.size(), 2u);
+  EXPECT_EQ(c.MIC_pattern[1].colour, c.set_pattern[1].colour);
+  EXPECT_EQ(c.MIC_pattern[1].marker, 5);
+  EXPECT_FLOAT_EQ(c.MIC_pattern[1].size, 2.5f);
+  EXPECT_EQ(c.MIC_pattern[1].style, 0);
   c.nb_patterns = 2;
   c.microstructure_plot = true;
   EXPECT_EQ(get_plot_features(c, 2).style.marker, 5) << "a micro-structure curve is drawn with its style";
@@ -1066,7 +1066,7 @@ TEST_F(AuditShell, BufferFileOfFilesWithoutExtension) {
   EXPECT_EQ(rw_control(c, 1001), 1);
   EXPECT_FALSE(fs::exists(dir / "data_*.buf"));
   // the log repeats the box's text as it stands, its leading blank kept
-  const std::string l = text_of(c.log_file);
+  const std::string l = text_of(c.log_file_name);
   EXPECT_NE(l.find("\n  =>  no data file with *.* extension in the current folder !\n \n"), std::string::npos) << l;
   if (c.log_window) rwkit::destroy_window(c.log_window);
 }
@@ -1096,7 +1096,7 @@ TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
               k.notice)
         << err;
     // no settings file here: the one of the program folder, when there is one
-    EXPECT_EQ(c.settings_file, (*k.program ? std::string(k.program) : platform::current_directory() + "/") + "cardomex.set");
+    EXPECT_EQ(c.settings_file_name, (*k.program ? std::string(k.program) : platform::current_directory() + "/") + "cardomex.set");
   }
   unsetenv("CARDOMEX");
   unsetenv("ZANDROVI");
@@ -1124,7 +1124,7 @@ TEST_F(AuditShell, DefaultsTakeTheProgramFolderFromCardomexAlone) {
     allocate_arrays(c);
     init_param(c);
     EXPECT_EQ(c.program_directory, k.program) << (k.zandrovi ? k.zandrovi : "-");
-    EXPECT_EQ(c.log_file, k.log);
+    EXPECT_EQ(c.log_file_name, k.log);
   }
   unsetenv("CARDOMEX");
   unsetenv("ZANDROVI");
@@ -1277,10 +1277,10 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(cdmx_file_name, "a.cdmx", ""),
       START_VALUE(last_xyn_file, "a.xyn", ""),
       START_VALUE(last_xyy_file, "a.xyy", ""),
-      START_VALUE(last_background_file, "a.bgr", ""),
-      START_VALUE(last_selected_points_file, "a.pts", ""),
-      START_VALUE(last_sup_file, "a.sup", ""),
-      START_VALUE(last_peak_file, "a.aps", ""),
+      START_VALUE(background_points_file, "a.bgr", ""),
+      START_VALUE(selected_points_file, "a.pts", ""),
+      START_VALUE(sup_file_name, "a.sup", ""),
+      START_VALUE(peak_results_file, "a.aps", ""),
       START_VALUE(bank_file_name, "a.dat", ""),
       START_VALUE(buffer_file_name, "a.buf", ""),
       START_VALUE(xyy_file_name, "a.xyy", ""),
@@ -1386,7 +1386,7 @@ TEST_F(AuditShell, IniFilesOfTheWorkingFolder) {
   Cardomex c = run();
   ASSERT_TRUE(read_dimensions(c));
   unsetenv("CARDOMEX");
-  EXPECT_EQ(c.settings_file, (dir / "prog/cardomex.set").string());
+  EXPECT_EQ(c.settings_file_name, (dir / "prog/cardomex.set").string());
   stub("xdg-open");
   EXPECT_EQ(rw_control(c, 915), 1);
   EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "work/wmarbix04.ini").string() + "\n");

@@ -179,12 +179,12 @@ TEST_F(Calc, ReciprocalMembersDivideTinyBoundsAndLimits) {
   for (const auto& r : table) {
     Cardomex c = run_with({{{1, 1}, {2, 1}}});
     c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = r.lo, c.dlg.excluded_max[0] = r.hi;
-    c.data_xmin = c.zoom_xmin = r.lo, c.data_xmax = c.zoom_xmax = r.hi;
+    c.data_x_min = c.zoom_xmin = r.lo, c.data_x_max = c.zoom_xmax = r.hi;
     ASSERT_TRUE(r.member(c));
     EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], r.new_lo) << r.hi;
     EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], r.new_hi) << r.hi;
-    EXPECT_FLOAT_EQ(c.data_xmin, r.lim_lo) << r.hi;
-    EXPECT_FLOAT_EQ(c.data_xmax, r.lim_hi) << r.hi;
+    EXPECT_FLOAT_EQ(c.data_x_min, r.lim_lo) << r.hi;
+    EXPECT_FLOAT_EQ(c.data_x_max, r.lim_hi) << r.hi;
   }
 }
 
@@ -213,7 +213,7 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   const std::string names_log =
       (std::filesystem::temp_directory_path() / ("cardomex_names_log_" + std::to_string(::getpid()))).string();
   std::filesystem::remove(names_log);
-  e.log_window_on = true, e.log_file = names_log;
+  e.log_window_on = true, e.log_file_name = names_log;
   soustraction(e, "CMD");
   e.log_window_on = false;
   EXPECT_EQ(e.calc.extra_curve_label, "  a1 -  b2");
@@ -239,7 +239,7 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   Cardomex f = run_with({line(3, 10, 1, 1), line(3, 20, 1, 1)});
   const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_calc_log_" + std::to_string(::getpid()))).string();
   std::filesystem::remove(log);
-  f.log_window_on = true, f.log_file = log;
+  f.log_window_on = true, f.log_file_name = log;
   soustraction(f, "CMD");
   EXPECT_EQ(f.nb_calculated_patterns, 0);
   std::ifstream in(log);
@@ -251,14 +251,14 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
 TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   Cardomex c = run_with({{{10, 500}, {11, 2500}}});
   c.use_sigmas = true;
-  c.zoom_active = true, c.zoom_xmin = 10.2f, c.zoom_xmax = 10.8f, c.zoom_ymin = 0, c.zoom_ymax = 3000;
+  c.zoom_on = true, c.zoom_xmin = 10.2f, c.zoom_xmax = 10.8f, c.zoom_ymin = 0, c.zoom_ymax = 3000;
   answer({ok({{2, "100"}})});
   EXPECT_EQ(rw_control(c, 608), 1);
   done();
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 2.0f * 0.04f);
   // the limits are the new extrema; the zoom switch is left as it was
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_TRUE(c.zoom_on);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 10.0f);
   EXPECT_FLOAT_EQ(c.zoom_xmax, 11.0f);
   EXPECT_FLOAT_EQ(c.zoom_ymin, 20.0f);
@@ -476,11 +476,11 @@ TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
     c.nb_selected_patterns = 1;
     c.nb_calculated_patterns = 1;
     c.calc.search_peaks_on = true;
-    c.zoom_active = true;
+    c.zoom_on = true;
     answer({ok({{2, value}})});
     EXPECT_EQ(rw_control(c, id), 1);
     done();
-    EXPECT_TRUE(c.zoom_active) << id << " " << value;
+    EXPECT_TRUE(c.zoom_on) << id << " " << value;
     EXPECT_TRUE(c.calc.search_peaks_on) << id << " " << value;
     EXPECT_FALSE(c.calc.search_background_on) << id << " " << value;
   }
@@ -745,7 +745,7 @@ TEST_F(Calc, IntegrationCases) {
   // the log gets the window's lines with their leading blanks
   const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_int_log_" + std::to_string(::getpid()))).string();
   std::filesystem::remove(log);
-  c.log_window_on = true, c.log_file = log;
+  c.log_window_on = true, c.log_file_name = log;
   calcul_integration(c, i1, i2);
   c.log_window_on = false;
   {
@@ -963,14 +963,14 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
     picked.file.short_name = id == 401 ? "selected_points" : "background_points";
     c.nb_patterns = 2, c.dlg.series_pattern = 2, c.dlg.series_background = id == 405;
     (id == 401 ? c.nb_selected_points : c.nb_background_points) = 3;
-    c.data_xmin = -999;
+    c.data_x_min = -999;
     answer({ok()});
     EXPECT_EQ(rw_control(c, id), 1);
     done();
     EXPECT_EQ(c.nb_patterns, 2) << "the picked points' pattern replaced";
     EXPECT_EQ(c.pat[1].file.short_name, id == 401 ? "peaks.aps" : "background");
     EXPECT_EQ(c.dlg.series_pattern, 0);
-    EXPECT_NE(c.data_xmin, -999) << "one pattern and the result: redrawn";
+    EXPECT_NE(c.data_x_min, -999) << "one pattern and the result: redrawn";
   }
   // A series picked before a reset is gone with it: two patterns read
   // after it both stay, the result follows them.
@@ -1014,13 +1014,13 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
   c.pat[1].trace_pattern = c.pat[2].trace_pattern = false;
   c.nb_selected_patterns = 1;
   dessin(c);
-  c.data_xmin = -999;
+  c.data_x_min = -999;
   answer({ok()});
   EXPECT_EQ(rw_control(c, 401), 1);
   done();
   EXPECT_EQ(c.nb_patterns, 4);
   EXPECT_TRUE(c.calc.search_peaks_on);
-  EXPECT_EQ(c.data_xmin, -999) << "not redrawn";
+  EXPECT_EQ(c.data_x_min, -999) << "not redrawn";
 }
 
 // Picking background points after a peak search: the searched peaks are no
@@ -1185,15 +1185,15 @@ TEST_F(Calc, WavelengthsOfTheTwoThetaMembers) {
   Cardomex c = run_with({line(1, 2, 1, 1), line(1, 2, 1, 1)});
   c.pat[0].wavelength = 1.5f, c.pat[1].wavelength = 1.0f;
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 2, c.dlg.excluded_max[0] = 4;
-  c.data_xmin = c.zoom_xmin = 1, c.data_xmax = c.zoom_xmax = 4;
+  c.data_x_min = c.zoom_xmin = 1, c.data_x_max = c.zoom_xmax = 4;
   ASSERT_TRUE(passage_d_2theta(c));
   EXPECT_EQ(c.pat[0].x[0], bragg_get_2theta(0.375f));
   EXPECT_EQ(c.pat[1].x[0], bragg_get_2theta(0.25f));
   EXPECT_EQ(c.dlg.excluded_min[0], bragg_get_2theta(1.5f / 8));
   EXPECT_EQ(c.dlg.excluded_max[0], bragg_get_2theta(1.5f / 4));
-  EXPECT_EQ(c.data_xmin, bragg_get_2theta(1.0f / 8));
-  EXPECT_EQ(c.data_xmax, bragg_get_2theta(1.0f / 2));
-  EXPECT_EQ(c.zoom_xmin, c.data_xmin);
+  EXPECT_EQ(c.data_x_min, bragg_get_2theta(1.0f / 8));
+  EXPECT_EQ(c.data_x_max, bragg_get_2theta(1.0f / 2));
+  EXPECT_EQ(c.zoom_xmin, c.data_x_min);
 
   Cardomex p = run_with({line(2, 1, 1, 1), line(2, 1, 1, 1), line(2, 1, 1, 1)});
   for (auto& q : p.pat) q.wavelength = 0;

@@ -272,13 +272,13 @@ TEST(CardomexShell, ArraysStatusAndSmallServices) {
   }
 
   // after a zoom the full data range again, graduations automatic
-  c.data_xmin = 10, c.data_xmax = 30, c.data_ymin = 1, c.data_ymax = 3;
-  c.zoom_xmin = 15, c.zoom_xmax = 16, c.zoom_active = true, c.gx.automatic = c.gy.auto_last = false;
+  c.data_x_min = 10, c.data_x_max = 30, c.data_y_min = 1, c.data_y_max = 3;
+  c.zoom_xmin = 15, c.zoom_xmax = 16, c.zoom_on = true, c.gx.automatic = c.gy.auto_last = false;
   init_grad(c);
   EXPECT_EQ(c.zoom_xmin, 10);
   EXPECT_EQ(c.zoom_xmax, 30);
   EXPECT_EQ(c.zoom_ymax, 3);
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   EXPECT_TRUE(c.gx.automatic && c.gy.auto_last);
 }
 
@@ -638,7 +638,7 @@ TEST(CardomexReaders, RefusedFiles) {
 TEST(CardomexSettings, WrittenWholeAndReadBack) {
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = f.write("cardomex.set", "[RUN PROGRAMS]\n  prog_1 = /bin/true\n\n[MY NOTES]\n  kept = yes\n\n");
+  c.settings_file_name = f.write("cardomex.set", "[RUN PROGRAMS]\n  prog_1 = /bin/true\n\n[MY NOTES]\n  kept = yes\n\n");
   read_cardomex_set(c, true);
   c.main_window_position = {0.2f, 0.1f, 0.6f, 0.5f};
   c.log_window_on = true;
@@ -651,10 +651,10 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   c.excluded_regions_color = rgb(1, 2, 3);
   c.fonts[Font_X_Grad] = {"Courier", 9, true, false, false, true, 0};
   std::string why;
-  ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
+  ASSERT_TRUE(write_cardomex_set(c, c.settings_file_name, why)) << why;
   EXPECT_TRUE(platform::file_exists((f.dir / "cardomex.bak").string()));
   Cardomex r = quiet_run();
-  r.settings_file = c.settings_file;
+  r.settings_file_name = c.settings_file_name;
   read_cardomex_set(r, true);
   definition_couleurs(r);
   EXPECT_TRUE(r.settings_problems.empty()) << r.settings_problems.front();
@@ -676,7 +676,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_TRUE(r.fonts[Font_X_Grad].italic && r.fonts[Font_X_Grad].bold);
   for (auto& e : c.cardomex_data_file) e[1] = trim(e[1]);  // the types come back moved left
   EXPECT_EQ(settings_text(r), settings_text(c)) << "a second write gives the same file";
-  std::ifstream in(c.settings_file);
+  std::ifstream in(c.settings_file_name);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find(" X graduations:  Courier                    9          T          F          F          T\n"),
             std::string::npos)
@@ -695,7 +695,7 @@ TEST(CardomexSettings, YLegendDefaultBesideTheFrameInUse) {
   Folder f;
   Cardomex c = quiet_run();
   for (const char* width : {"0.50", "0.80", "0.70"}) {
-    c.settings_file = f.write("cardomex.set", std::string("[FRAME WIDTH [0.2-0.8]]\n  ") + width + "\n");
+    c.settings_file_name = f.write("cardomex.set", std::string("[FRAME WIDTH [0.2-0.8]]\n  ") + width + "\n");
     read_cardomex_set(c, true);
     EXPECT_NEAR(c.y_legend_pos[0], 0.07f, 1e-6f) << width;
     EXPECT_FLOAT_EQ(c.y_legend_pos[1], 0.5f);
@@ -707,7 +707,7 @@ TEST(CardomexSettings, YLegendDefaultBesideTheFrameInUse) {
 TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = f.write("cardomex.set",
+  c.settings_file_name = f.write("cardomex.set",
                             "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.1 x 0.8\n"
                             "[FRAME WIDTH [0.2-0.8]]\n 0.95\n"
                             "[PATTERNS PLOT OPTIONS]\n! comment\n  1 RGB(255,  0,  0)  4  1.5  1  1\n  2 RGB(nope)\n"
@@ -731,7 +731,7 @@ TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
 TEST(CardomexSettings, StyleRecordsReadInFreeForm) {
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = f.write("cardomex.set",
+  c.settings_file_name = f.write("cardomex.set",
                             "[PATTERNS PLOT OPTIONS]\n! comment\n  1 255 4 1.5 1 1 red\n"
                             "  2 RGB(  0,  0,255)      5      2.0       0          2  ! blue\n"
                             "  3 RGB(  0,128,  0)      6      2.5       1          1\n");
@@ -769,7 +769,7 @@ TEST(CardomexSettings, LegendPositionLine) {
 TEST(CardomexSettings, LegendPositionsReadInFreeForm) {
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = f.write("cardomex.set",
+  c.settings_file_name = f.write("cardomex.set",
                             "[LEGENDS POSITIONS AND ROTATION]\n"
                             "   X legend:      0.550  0.900   0.0   7.5\n"
                             "   Y legend:      0.060  0.450  90.0  ! left of the frame\n"
@@ -793,7 +793,7 @@ TEST(CardomexSettings, LegendPositionsReadInFreeForm) {
 TEST(CardomexSettings, ColourLinesReadInFreeForm) {
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = f.write("cardomex.set",
+  c.settings_file_name = f.write("cardomex.set",
                             "[TEXT COLORS]\n"
                             "  main title:      255  ! red\n"
                             "  X legend:        65280,\n"
@@ -815,14 +815,14 @@ TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
   c.pat[0].x = {1, 2, 3};
   c.pat[0].y = {1, 100, 10000};
   c.pat[0].npts = 3;
-  c.zoom_xmin = 0, c.zoom_xmax = 4, c.zoom_active = true;
+  c.zoom_xmin = 0, c.zoom_xmax = 4, c.zoom_on = true;
   sqrt_y_scale(c, "no_plot");
-  EXPECT_FLOAT_EQ(c.data_ymin, 1.0f);
-  EXPECT_FLOAT_EQ(c.data_ymax, 100.0f);
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.data_y_min, 1.0f);
+  EXPECT_FLOAT_EQ(c.data_y_max, 100.0f);
+  EXPECT_TRUE(c.zoom_on);
   log_y_scale(c, "no_plot");
-  EXPECT_NEAR(c.data_ymax, std::log(10000.0f), 1e-4f);
-  EXPECT_FLOAT_EQ(c.data_ymin, 0.0f);
+  EXPECT_NEAR(c.data_y_max, std::log(10000.0f), 1e-4f);
+  EXPECT_FLOAT_EQ(c.data_y_min, 0.0f);
 }
 
 // After a change of the intensities the limits follow them; the points past
@@ -833,13 +833,13 @@ TEST(CardomexScales, YLimitsFollowChangedIntensities) {
   c.pat[0].x = {1, 2, 3, 4};
   c.pat[0].y = {5, 50, 20, -900};
   c.pat[0].npts = 3;
-  c.zoom_xmin = 1.5f, c.zoom_xmax = 2.5f, c.zoom_active = true;
+  c.zoom_xmin = 1.5f, c.zoom_xmax = 2.5f, c.zoom_on = true;
   get_ymin_ymax(c);
-  EXPECT_FLOAT_EQ(c.data_ymin, 5.0f);
-  EXPECT_FLOAT_EQ(c.data_ymax, 50.0f);
+  EXPECT_FLOAT_EQ(c.data_y_min, 5.0f);
+  EXPECT_FLOAT_EQ(c.data_y_max, 50.0f);
   EXPECT_FLOAT_EQ(c.initial_ymin, 5.0f);
   EXPECT_FLOAT_EQ(c.initial_ymax, 50.0f);
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_TRUE(c.zoom_on);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 1.5f);
   EXPECT_FLOAT_EQ(c.zoom_xmax, 2.5f);
 }
@@ -946,10 +946,10 @@ TEST(CardomexScales, ZoomKeptThroughAnXSpaceChange) {
   c.pat[0].wavelength = 1.5406f;
   c.x_is_2theta = true, c.x_space = 1;
   dessin(c);
-  c.zoom_xmin = 40, c.zoom_xmax = 60, c.zoom_ymin = 100, c.zoom_ymax = 200, c.zoom_active = true;
+  c.zoom_xmin = 40, c.zoom_xmax = 60, c.zoom_ymin = 100, c.zoom_ymax = 200, c.zoom_on = true;
   dessin(c);
   ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_TRUE(c.zoom_on);
   const float d60 = 1.5406f / (2 * std::sin(30 * M_PI / 180)), d40 = 1.5406f / (2 * std::sin(20 * M_PI / 180));
   EXPECT_NEAR(c.zoom_xmin, d60, 1e-4);
   EXPECT_NEAR(c.zoom_xmax, d40, 1e-4);
@@ -1171,7 +1171,7 @@ TEST(CardomexPlot, RangeButtons) {
     EXPECT_NEAR(c.zoom_xmax, s.xh, 1e-4) << s.id;
     EXPECT_NEAR(c.zoom_ymin, s.yl, 1e-4) << s.id;
     EXPECT_NEAR(c.zoom_ymax, s.yh, 1e-4) << s.id;
-    EXPECT_TRUE(c.zoom_active);
+    EXPECT_TRUE(c.zoom_on);
   }
 }
 
@@ -1316,8 +1316,8 @@ TEST(CardomexPlot, StackedViewOfAProfileFile) {
   c.pat[0].file.format_number = 102;
   c.rietveld_plot = true;
   c.data_read_ok = true;
-  c.prf_style[0] = Plot_Style{12345, 4, 1.5f, 0, 1};
-  c.prf_style[3] = Plot_Style{54321, 8, 2.0f, 0, 2};
+  c.PRF_pattern[0] = Plot_Style{12345, 4, 1.5f, 0, 1};
+  c.PRF_pattern[3] = Plot_Style{54321, 8, 2.0f, 0, 2};
   dessin(c);
   EXPECT_EQ(rw_control(c, 208), 1);  // the stacked view, "+"
   ASSERT_EQ(c.style[0].colour, c.style_3d.colour);
@@ -1610,7 +1610,7 @@ TEST(CardomexReaders, EmptyMultiPatternFileKeepsThePlot) {
 TEST(CardomexReaders, EnlargedTablesTakeTheSettingsStyles) {
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = (f.dir / "none.set").string();
+  c.settings_file_name = (f.dir / "none.set").string();
   read_cardomex_set(c, false);
   definition_couleurs(c);
   ASSERT_EQ(c.max_patterns, 15);
@@ -1629,7 +1629,7 @@ TEST(CardomexReaders, EnlargedTablesTakeTheSettingsStyles) {
     scans += "FILE scan " + std::to_string(k) + "\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 " + std::to_string(k) +
              " 0 0\n " + std::to_string(1000 + k) + " 0 0 0 " + std::to_string(100 + k) + "\n";
   Cardomex d = quiet_run();
-  d.settings_file = c.settings_file;
+  d.settings_file_name = c.settings_file_name;
   read_cardomex_set(d, false);
   definition_couleurs(d);
   d.current_format = 57;
@@ -1989,17 +1989,17 @@ TEST(CardomexSettings, AfterRunWordsOnSave) {
                         Case{"", "  plot_prf  no_edit_pcr  no_draw_ykvx", false, false, false}}) {
     Folder f;
     Cardomex c = quiet_run();
-    c.settings_file = f.write("cardomex.set", std::string("[AFTER ZANDROVI RUN]\n  plot_prf  ") + k.words + "\n\n");
+    c.settings_file_name = f.write("cardomex.set", std::string("[AFTER ZANDROVI RUN]\n  plot_prf  ") + k.words + "\n\n");
     read_cardomex_set(c, true);
     std::string why;
-    ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
-    std::ifstream in(c.settings_file);
+    ASSERT_TRUE(write_cardomex_set(c, c.settings_file_name, why)) << why;
+    std::ifstream in(c.settings_file_name);
     std::string line, after;
     while (std::getline(in, line))
       if (line == "[AFTER ZANDROVI RUN]") std::getline(in, after);
     EXPECT_EQ(after, k.written) << k.words;
     Cardomex r = quiet_run();
-    r.settings_file = c.settings_file;
+    r.settings_file_name = c.settings_file_name;
     read_cardomex_set(r, true);
     EXPECT_EQ(r.programs.edit_pcr_after_run, k.pcr) << k.words;
     EXPECT_EQ(r.programs.edit_new_after_run, k.fresh) << k.words;
@@ -2029,7 +2029,7 @@ TEST(CardomexSettings, OutsidePrograms) {
   }
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = f.write("cardomex.set",
+  c.settings_file_name = f.write("cardomex.set",
                             "[RUN PROGRAMS]\n"
                             "   Edit = \"/usr/bin/my editor\" ! My favorite editor ! Windows version\n"
                             "@  Lumidor = /opt/lum/lumidor ! Zandrovi-like fit ! DOS version (2)\n"
@@ -2059,9 +2059,9 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_EQ(p.user_files[0].second, "Summary files");
   // Written and read again: the same tables.
   std::string why;
-  ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
+  ASSERT_TRUE(write_cardomex_set(c, c.settings_file_name, why)) << why;
   Cardomex r = quiet_run();
-  r.settings_file = c.settings_file;
+  r.settings_file_name = c.settings_file_name;
   read_cardomex_set(r, true);
   for (auto& e : c.cardomex_data_file) e[1] = trim(e[1]);  // the types come back moved left
   EXPECT_EQ(settings_text(r), settings_text(c));

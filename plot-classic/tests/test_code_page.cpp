@@ -70,7 +70,7 @@ class CodePage : public cardomex_tests::Session_Folder {
            return write_cardomex_set(c, p.string(), why);
          },
          [](Cardomex& c, const fs::path& p) {
-           c.settings_file = p.string();
+           c.settings_file_name = p.string();
            read_cardomex_set(c, true);
            return true;
          },

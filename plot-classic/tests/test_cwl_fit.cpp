@@ -117,7 +117,7 @@ class CwlFit : public testing::Test {
   void made_profile_file() {
     Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
     rw_main(first, false);
-    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
+    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_on = true;
     EXPECT_EQ(rw_control(first, 616), 1);
     rwkit::destroy_window(first.main_window);
     ASSERT_TRUE(fs::exists(dir / "made_PF.XRF"));
@@ -873,7 +873,7 @@ TEST_F(CwlFit, DoubletJobOfEqualWavelengthsKeepsItsRatio) {
 TEST_F(CwlFit, SinglePeakFitEndsThePicking) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0.0f, c.zoom_ymax = 600.0f, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0.0f, c.zoom_ymax = 600.0f, c.zoom_on = true;
   dessin(c);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 612), 1);
@@ -915,7 +915,7 @@ TEST_F(CwlFit, PeakPickingAdjustsTheMenus) {
 TEST_F(CwlFit, PeakTopStatusBesideSearchPeaks) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}});
   rw_main(c, false);
-  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_active = true;
+  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_on = true;
   dessin(c);
   const int w = c.main_window;
   const auto at = [&](float x, float y) {
@@ -940,7 +940,7 @@ TEST_F(CwlFit, PeakTopStatusBesideSearchPeaks) {
 TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}}, "two.xy");
   rw_main(c, false);
-  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_active = true;
+  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_on = true;
   dessin(c);
   const int w = c.main_window;
   const auto at = [&](float x, float y) {
@@ -1062,7 +1062,7 @@ TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
 TEST_F(CwlFit, MenuFitThenDialog) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   dessin(c);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 616), 1);
@@ -1089,7 +1089,7 @@ TEST_F(CwlFit, MenuSinglePeakFitLeavesThePatternWhole) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}, {{35.0f, 80.0f, 0.25f, 0.4f}}});
   const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
   rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   dessin(c);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 616), 1);
@@ -1102,7 +1102,7 @@ TEST_F(CwlFit, MenuSinglePeakFitLeavesThePatternWhole) {
   EXPECT_EQ(c.pat[1].npts, 300) << "the calculated curve spans the range fitted";
   fs::remove(dir / "made_PF.new");
   c.selected_pattern = 1;
-  c.zoom_xmin = 33.5f, c.zoom_xmax = 36.5f, c.zoom_active = true;
+  c.zoom_xmin = 33.5f, c.zoom_xmax = 36.5f, c.zoom_on = true;
   EXPECT_EQ(rw_control(c, 616), 1);
   EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
   EXPECT_NEAR(m.fit.Fit_Vector.Values[m.fit.Nbac + 9], 35.0f, 1e-3);
@@ -1115,7 +1115,7 @@ TEST_F(CwlFit, MenuSinglePeakFitLeavesThePatternWhole) {
 TEST_F(CwlFit, AutomaticFitEndsTheAddingOfPeaks) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   dessin(c);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 616), 1);
@@ -1138,7 +1138,7 @@ TEST_F(CwlFit, SecondAutomaticFitKeepsTheDataFileName) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   const Data_File_Features data = c.pat[0].file;
   rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   dessin(c);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(cwl_module(c).fit_shown);
@@ -1147,7 +1147,7 @@ TEST_F(CwlFit, SecondAutomaticFitKeepsTheDataFileName) {
   EXPECT_EQ(trim(c.pat[0].file.short_name), "Yobs");
   fs::remove(dir / "made_PF.new");
   c.selected_pattern = 1;
-  c.zoom_xmin = 29.0f, c.zoom_xmax = 31.0f, c.zoom_active = true;
+  c.zoom_xmin = 29.0f, c.zoom_xmax = 31.0f, c.zoom_on = true;
   EXPECT_EQ(rw_control(c, 616), 1);
   EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
   EXPECT_FALSE(fs::exists(dir / "cdmx_fit_PF.new"));
@@ -1166,7 +1166,7 @@ TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
                                     "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
                                     "28.5 107.0 1\n31.5 113.0 1\n"
                                     "30.0 100.0 0.0 0.0 1 1 1 1\n";
-  c.zoom_active = true;
+  c.zoom_on = true;
   c.room_for_results = false;
   c.selected_short_name = "earlier.xy";
   scripted_control_file_fit(c, "selector " + (dir / "one.pik").string() + "\nselector " + (dir / "made.xy").string());
@@ -1175,7 +1175,7 @@ TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
   // the control file's name heads the fit's backup
   EXPECT_EQ(trim(c.selected_short_name), "one.pik");
   EXPECT_EQ(mordax_cwl_backup_text(c).substr(0, 15), "TITLE: one.pik\n");
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   EXPECT_TRUE(c.room_for_results);
   EXPECT_FALSE(rwkit::menu_item_state(613) & rwkit::MenuGrey) << "the fit's profile can be reloaded";
   EXPECT_FALSE(rwkit::menu_item_state(612) & rwkit::MenuGrey) << "and fitted again";
@@ -1307,7 +1307,7 @@ TEST_F(CwlFit, RangeWithoutPointsAsksForAnotherRange) {
   // the same range again, the log on: its two lines, and no reason left
   // for a caller's box
   c.log_window_on = true;
-  c.log_file = (dir / "log.txt").string();
+  c.log_file_name = (dir / "log.txt").string();
   auto& m = cwl_module(c);
   m.Jobt = 2, m.control_file_mode = true;
   const Pattern& p = c.pat[0];
@@ -1641,7 +1641,7 @@ TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
     EXPECT_EQ(m.dialog_again, k.again) << k.end;
   }
   const fs::path log = dir / "cardomex.log";
-  c.log_file = log.string(), c.log_window_on = true;
+  c.log_file_name = log.string(), c.log_window_on = true;
   m.setup.Peaks[0].Position = 35.0f;
   rwkit::set_dialog_answers({{{}, End::Enter}});
   testing::internal::CaptureStderr();
@@ -1710,7 +1710,7 @@ TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
   c.title = "another plot title";
   c.max_patterns = 4;
   rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   dessin(c);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(cwl_module(c).fit_shown);
@@ -1955,7 +1955,7 @@ TEST_F(CwlFit, NewControlFileIsFittedThroughItsPik) {
 // its other blank lines, and the starting values under the log's labels.
 TEST_F(CwlFit, LogOfTheStartingValues) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
   c.log_window_on = true;
   EXPECT_EQ(rw_control(c, 616), 1);
   std::vector<std::string> log;

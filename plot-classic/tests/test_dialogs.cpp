@@ -119,7 +119,7 @@ TEST_F(Dialogs, MultiFileSelection) {
     Cardomex c = run_with(2);
     const fs::path log = fs::temp_directory_path() / ("cardomex_select_log_" + std::to_string(::getpid()));
     fs::remove(log);
-    c.log_window_on = true, c.log_file = log.string();
+    c.log_window_on = true, c.log_file_name = log.string();
     answer({{{{1, "0"}}, End::Press, 3, shot("select_2")}});
     EXPECT_EQ(rw_control(c, 113), 1);
     done();
@@ -241,7 +241,7 @@ TEST_F(Dialogs, ExcludedRegionsLogged) {
   Cardomex c = run_with(1);
   const fs::path log = fs::temp_directory_path() / ("cardomex_excluded_log_" + std::to_string(::getpid()));
   fs::remove(log);
-  c.log_window_on = true, c.log_file = log.string();
+  c.log_window_on = true, c.log_file_name = log.string();
   answer({{{{2, "0"}}, End::Press, 3}});
   EXPECT_EQ(rw_control(c, 216), 1);
   done();
@@ -571,7 +571,7 @@ TEST_F(Dialogs, SaveRangesRefused) {
 TEST_F(Dialogs, SaveRangeFieldsKeepTheirLeadingBlanks) {
   Cardomex c = run_with(1);
   c.pat[0].npts = 1;  // no step
-  c.data_xmin = 3.0e-7f, c.data_xmax = 100;
+  c.data_x_min = 3.0e-7f, c.data_x_max = 100;
   int layout = -1;
   std::vector<std::string> shown;
   QTimer::singleShot(0, [&] {
@@ -604,7 +604,7 @@ TEST_F(Dialogs, SaveRangeFieldsKeepTheirLeadingBlanks) {
 TEST_F(Dialogs, SaveRangeFieldsHoldLargeTimesOfFlight) {
   Cardomex c = run_with(1);
   c.x_legend = "t.o.f. (microsec.)";
-  c.data_xmin = 1000, c.data_xmax = 20000;
+  c.data_x_min = 1000, c.data_x_max = 20000;
   c.dlg.x_min_save = c.dlg.x_max_save = 0;
   int header = 0, esd = 0;
   answer({{{}, End::Press, 7}});
@@ -614,7 +614,7 @@ TEST_F(Dialogs, SaveRangeFieldsHoldLargeTimesOfFlight) {
   EXPECT_FLOAT_EQ(c.dlg.x_max_save, 20000);
   Cardomex w = run_with(1);
   w.pat[0].npts = 2;
-  w.data_xmin = 1000, w.data_xmax = 150000;
+  w.data_x_min = 1000, w.data_x_max = 150000;
   int layout = -1;
   answer({{{}, End::Press, 9}});
   dialog_box_2theta_limits(w, layout);
@@ -630,7 +630,7 @@ TEST_F(Dialogs, SaveRangeFieldsHoldLargeTimesOfFlight) {
 TEST_F(Dialogs, SaveXyUntouchedRangeKeepsTheDataLimits) {
   Cardomex c = run_with(1);
   c.x_legend = "d (\u00c5)";
-  c.data_xmin = 0.823454f, c.data_xmax = 3.123454f;
+  c.data_x_min = 0.823454f, c.data_x_max = 3.123454f;
   c.dlg.x_min_save = c.dlg.x_max_save = 0;
   int header = 0, esd = 0;
   answer({{{}, End::Press, 7}});
@@ -653,21 +653,21 @@ TEST_F(Dialogs, SaveXyUntouchedRangeKeepsTheDataLimits) {
 TEST_F(Dialogs, SaveInstrm0UntouchedRangeKeepsTheDataStep) {
   Cardomex c = run_with(1);
   c.pat[0].npts = 6001;
-  c.data_xmin = 10.0f, c.data_xmax = 10.0f + 6000 * 0.0131303f;
-  const float step = (c.data_xmax - c.data_xmin) / 6000.0f;
+  c.data_x_min = 10.0f, c.data_x_max = 10.0f + 6000 * 0.0131303f;
+  const float step = (c.data_x_max - c.data_x_min) / 6000.0f;
   int layout = -1;
   answer({{{}, End::Press, 9}});
   dialog_box_2theta_limits(c, layout);
   done();
   EXPECT_TRUE(c.dlg.dialog_accepted);
-  EXPECT_FLOAT_EQ(c.dlg.x_min_save, c.data_xmin);
-  EXPECT_EQ(c.dlg.x_max_save, c.data_xmax);
+  EXPECT_FLOAT_EQ(c.dlg.x_min_save, c.data_x_min);
+  EXPECT_EQ(c.dlg.x_max_save, c.data_x_max);
   EXPECT_EQ(c.dlg.x_step_save, step);
   answer({{{{6, "0.02"}}, End::Press, 9}});
   dialog_box_2theta_limits(c, layout);
   done();
   EXPECT_FLOAT_EQ(c.dlg.x_step_save, 0.02f) << "a typed step is read as typed";
-  EXPECT_EQ(c.dlg.x_max_save, c.data_xmax);
+  EXPECT_EQ(c.dlg.x_max_save, c.data_x_max);
 }
 
 TEST_F(Dialogs, SaveXyAndColumns) {
@@ -796,7 +796,7 @@ TEST_F(Dialogs, StyleAndPenWidthLogsKeepTheNamesLeadingBlanks) {
   c.pat[0].file.short_name = "  lead.xy";
   const fs::path log = fs::temp_directory_path() / ("cardomex_style_log_" + std::to_string(::getpid()));
   fs::remove(log);
-  c.log_window_on = true, c.log_file = log.string();
+  c.log_window_on = true, c.log_file_name = log.string();
   answer({{{{4, "1"}}, End::Press, 8}});
   EXPECT_EQ(rw_control(c, 310), 1);
   done();
@@ -944,7 +944,7 @@ TEST_F(Dialogs, Zoom) {
            End::Press, 38, shot("zoom")}});
   EXPECT_EQ(rw_control(c, 202), 1);
   done();
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_TRUE(c.zoom_on);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 20);
   EXPECT_FLOAT_EQ(c.zoom_xmax, 80);
   EXPECT_EQ(c.gx.intervals, 5);
@@ -962,7 +962,7 @@ TEST_F(Dialogs, ZoomOpensOnTheWindowOfTheLastRedraw) {
   rw_control(c, 202);
   done();
   ASSERT_FLOAT_EQ(c.zoom_xmin, 20);
-  c.zoom_active = false;
+  c.zoom_on = false;
   dessin(c);
   const float lo = c.zoom_xmin, hi = c.zoom_xmax;
   ASSERT_LT(lo, 20);
@@ -993,7 +993,7 @@ TEST_F(Dialogs, ZoomRefusals) {
   EXPECT_EQ(rw_control(c, 202), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Erroneous value for the first X graduation"), std::string::npos);
   done();
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   // Identical graduations on X are refused.
   answer({{{{12, "10"}, {15, "10.05"}}, End::Press, 38}});
   testing::internal::CaptureStderr();
@@ -1007,12 +1007,12 @@ TEST_F(Dialogs, ZoomRefusals) {
   rw_control(c, 202);
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("Erroneous value"), std::string::npos);
   done();
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   // An emptied Xmin keeps the value shown at opening.
   answer({{{{13, "1"}, {16, "1"}, {3, ""}}, End::Press, 38}});
   rw_control(c, 202);
   done();
-  EXPECT_TRUE(c.zoom_active);
+  EXPECT_TRUE(c.zoom_on);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 20);
   // On Y both graduations given over an unreadable count: the count is named.
   answer({{{{27, "100"}, {28, "0"}, {30, "120"}, {31, "0"}, {24, "many"}, {25, "1"}}, End::Press, 38}});
@@ -1020,7 +1020,7 @@ TEST_F(Dialogs, ZoomRefusals) {
   rw_control(c, 202);
   EXPECT_NE(testing::internal::GetCapturedStderr().find(" ! Erroneous value for the number of Y intervals !"), std::string::npos);
   done();
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   // A stop keeps the limits taken before it: Xmin 30, then an unreadable
   // last X graduation.
   answer({{{{3, "30"}, {6, "70"}, {12, "25"}, {13, "0"}, {15, "?"}, {16, "0"}}, End::Press, 38}});
@@ -1028,7 +1028,7 @@ TEST_F(Dialogs, ZoomRefusals) {
   rw_control(c, 202);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Erroneous value for the last X graduation"), std::string::npos);
   done();
-  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FALSE(c.zoom_on);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 25) << "Xmin taken, then lowered to the first graduation";
   EXPECT_FLOAT_EQ(c.zoom_xmax, 70);
 }
@@ -1111,7 +1111,7 @@ TEST_F(Dialogs, ShiftsAndOffsets) {
   std::ofstream(dir / "cardomex.set") << "[SHIFT AND OFFSET]\noffset_x        =      0.25000\n"
                                          "offset_y        =     -2.00000\n\n";
   Cardomex t = run_with(3);
-  t.settings_file = (dir / "cardomex.set").string();
+  t.settings_file_name = (dir / "cardomex.set").string();
   read_cardomex_set(t, false);
   answer({{{{2, "1"}}, End::Press, 4}, {{}, End::Press, 5}, {{}, End::Press, 6}});
   EXPECT_EQ(rw_control(t, 205), 1);
@@ -1422,7 +1422,7 @@ TEST_F(Dialogs, ReflectionTextsPerPhase) {
   EXPECT_EQ(c.dlg.refl_phase_items.size(), 15u);
   EXPECT_FALSE(c.dlg.write_indices);
   EXPECT_TRUE(c.dlg.write_positions);
-  EXPECT_EQ(c.dlg.display_d, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(c.dlg.write_d_reflexion, (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(Dialogs, MicrostructurePlotKinds) {
@@ -1464,7 +1464,7 @@ TEST_F(Dialogs, LinearFit) {
   answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 102}});
   EXPECT_EQ(rw_control(c, 626), 1);
   done();
-  ASSERT_FALSE(c.mic_style.empty());
+  ASSERT_FALSE(c.MIC_pattern.empty());
   EXPECT_EQ(c.style[0].marker, 5);
   EXPECT_EQ(c.style[0].style, 0);
 }
@@ -1478,7 +1478,7 @@ TEST_F(Dialogs, LinearFitLineOnAMicrostructurePlot) {
   definition_couleurs(c);
   c.microstructure_plot = true;
   c.dlg.whp_plot = true;
-  ASSERT_GE(c.mic_style.size(), 2u);
+  ASSERT_GE(c.MIC_pattern.size(), 2u);
   Pattern& p = c.pat[0];
   for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
   answer({{{}, End::Press, 1}});
@@ -1490,8 +1490,8 @@ TEST_F(Dialogs, LinearFitLineOnAMicrostructurePlot) {
   EXPECT_EQ(line.style, 1) << "the line is joined";
   EXPECT_FLOAT_EQ(line.size, 0.0f);
   const Plot_Style points = get_plot_features(c, 1).style;
-  EXPECT_EQ(points.marker, c.mic_style[0].marker);
-  EXPECT_EQ(points.style, c.mic_style[0].style);
+  EXPECT_EQ(points.marker, c.MIC_pattern[0].marker);
+  EXPECT_EQ(points.style, c.MIC_pattern[0].style);
 }
 
 // On the average size-strain plot the report gives the apparent size and
@@ -1610,7 +1610,7 @@ TEST_F(Dialogs, ThreeDLinesStepOverSeveralOpenings) {
   Cardomex s = run_with(2);
   const fs::path log = fs::temp_directory_path() / ("cardomex_3dlines_log_" + std::to_string(::getpid()));
   fs::remove(log);
-  s.log_window_on = true, s.log_file = log.string();
+  s.log_window_on = true, s.log_file_name = log.string();
   std::vector<std::string> titles;
   const auto opened = [&] {
     QTimer::singleShot(0, [&] {

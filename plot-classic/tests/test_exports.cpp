@@ -1070,9 +1070,9 @@ TEST(CardomexDrawing, ZeroLineSpansTheDrawnDifferencePoints) {
   }
   c.pat[0].file.file_name = (h.dir / "run7.prf").string();
   c.zero_difference_line = true;
-  c.prf_style[2].colour = 16711680, c.plot_area_color = 16777215;
+  c.PRF_pattern[2].colour = 16711680, c.plot_area_color = 16777215;
   c.difference_offset = -53;  // the zero of the difference at Y = 53, off the ticks
-  c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_active = true;
+  c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_on = true;
   dessin(c);
   const std::string bmp = (h.dir / "zero.BMP").string();
   ASSERT_TRUE(create_bmp_file(c, false, bmp));

@@ -505,7 +505,7 @@ TEST_F(FileCommands, SaveSupFileOfAnXyyPatternKeepsItsSigmas) {
   for (float f; row >> f;) v.push_back(f);
   EXPECT_EQ(v, (std::vector<float>{10.0f, 5.0f, 0.5f})) << l;
   // Saved settings write the sigma arrays in use: the file made them.
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in\n");
   rw_control(c, 129);
   done();
@@ -914,7 +914,7 @@ TEST_F(FileCommands, ScansGiveTheReadOutItsWavelength) {
   read(c, dir / "nacl01.dat", 1);
   EXPECT_FALSE(c.wavelength_known);
   Cardomex d = run();
-  d.data_cps_defined = true;
+  d.data_cps_given = true;
   read(d, dir / "scans.xrdml", 58);
   EXPECT_TRUE(d.wavelength_known);
   EXPECT_FLOAT_EQ(d.file_wavelength, d.pat[0].wavelength);
@@ -927,7 +927,7 @@ TEST_F(FileCommands, XrdmlScansBeyondMaxPatternsWarnAfterTheirQuestions) {
   copy("scans.xrdml");
   Cardomex c = run();
   c.max_patterns = 2;
-  c.data_cps_defined = false;
+  c.data_cps_given = false;
   script("button 3 0\nbutton 3 0\nbox 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
   read(c, dir / "scans.xrdml", 58);
   done();
@@ -1068,7 +1068,7 @@ TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
   EXPECT_EQ(c.title, " => TITLE: silicon test fit") << "the first line whole";
   const std::string pgf = pgf_text(c);
   for (int k = 1; k <= 5; ++k) {
-    const Plot_Style want = c.set_xrf_pattern[static_cast<std::size_t>(k - 1)];
+    const Plot_Style want = c.set_XRF_pattern[static_cast<std::size_t>(k - 1)];
     const Plot_Style got = get_plot_features(c, k).style;
     EXPECT_EQ(got.colour, want.colour) << k;
     EXPECT_EQ(got.marker, want.marker) << k;
@@ -1194,7 +1194,7 @@ TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
   EXPECT_NEAR(c.difference_offset, band_offset(o.x.front(), o.x.back()), 1e-3 * c.difference_offset)
       << "the end points do not count";
   // Zoomed on 20-40 degrees.
-  c.zoom_active = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
+  c.zoom_on = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
   position_y3y4(c);
   EXPECT_NEAR(c.difference_offset, band_offset(20.0f, 40.0f), 1e-3 * c.difference_offset);
   // An excluded point stays out of the band with the excluded regions drawn
@@ -1224,7 +1224,7 @@ TEST_F(FileCommands, MainProgramMarksStayOnTheFileRows) {
   };
   on_file_row("read");
   const float diff_before = c.pat[2].y[c.pat[0].npts / 2];
-  c.zoom_active = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
+  c.zoom_on = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
   c.dlg.tics_shift = 3.0f, c.dlg.tics_interval = 2.0f;
   position_y3y4(c);
   EXPECT_NE(c.pat[2].y[c.pat[0].npts / 2], diff_before) << "the difference follows the zoom";
@@ -2301,11 +2301,11 @@ TEST_F(FileCommands, PlotFileRangesAreTheFullRange) {
     rw_control(c, 112);
     done();
     ASSERT_TRUE(c.data_read_ok) << k.xr;
-    EXPECT_FLOAT_EQ(c.data_xmin, k.x0) << k.xr << " / " << k.yr;
-    EXPECT_FLOAT_EQ(c.data_xmax, k.x1) << k.xr << " / " << k.yr;
-    EXPECT_FLOAT_EQ(c.data_ymin, k.y0) << k.xr << " / " << k.yr;
-    EXPECT_FLOAT_EQ(c.data_ymax, k.y1) << k.xr << " / " << k.yr;
-    EXPECT_EQ(c.zoom_active, k.zoom) << k.xr << " / " << k.yr;
+    EXPECT_FLOAT_EQ(c.data_x_min, k.x0) << k.xr << " / " << k.yr;
+    EXPECT_FLOAT_EQ(c.data_x_max, k.x1) << k.xr << " / " << k.yr;
+    EXPECT_FLOAT_EQ(c.data_y_min, k.y0) << k.xr << " / " << k.yr;
+    EXPECT_FLOAT_EQ(c.data_y_max, k.y1) << k.xr << " / " << k.yr;
+    EXPECT_EQ(c.zoom_on, k.zoom) << k.xr << " / " << k.yr;
     EXPECT_EQ(c.focus_active, k.focus) << k.xr << " / " << k.yr;
   }
 }
@@ -2439,7 +2439,7 @@ TEST_F(FileCommands, ProfileAndMicrostructurePlotFilesOpenWithTheirAttributes) {
     ASSERT_TRUE(c.microstructure_plot);
     Plot_Style st = get_plot_features(c, 1).style;
     st.colour = 4242, st.marker = 7;
-    c.mic_style[0] = st;
+    c.MIC_pattern[0] = st;
     Cardomex d = save_and_open(c);
     ASSERT_TRUE(d.data_read_ok && d.microstructure_plot);
     EXPECT_EQ(get_plot_features(d, 1).style.colour, 4242);

@@ -359,7 +359,7 @@ TEST_F(IndexingSources, WhichListWins) {
   EXPECT_FALSE(fs::exists(dir / "brucite.inp"));
 
   // The (101) reflection fitted alone; the fit's curves are then shown.
-  c.zoom_xmin = 37, c.zoom_xmax = 39, c.zoom_ymin = 0, c.zoom_ymax = 5000, c.zoom_active = true;
+  c.zoom_xmin = 37, c.zoom_xmax = 39, c.zoom_ymin = 0, c.zoom_ymax = 5000, c.zoom_on = true;
   dessin(c);
   script("box 1 profile fitting\n");
   EXPECT_EQ(rw_control(c, 616), 1);
@@ -431,7 +431,7 @@ class AfterRun : public IndexingSources {
   void programs_set(Cardomex& c, const std::string& after, const std::string& more = {}) {
     std::ofstream(dir / "cardomex.set") << more << "[RUN PROGRAMS]\n   Zandrovi = zdvk\n   Edit = editor\n"
                                         << "   Ovrin = ovrin\n\n[AFTER ZANDROVI RUN]\n  " << after << "\n\n";
-    c.settings_file = (dir / "cardomex.set").string();
+    c.settings_file_name = (dir / "cardomex.set").string();
     read_cardomex_set(c, false);
   }
 };
@@ -557,7 +557,7 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   };
   settings("edit_pcr  draw_ykvx", "Windows version");
   Cardomex c = brucite();
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
   const std::string pcr = (dir / "t.pcr").string();
   script("selector " + pcr + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
@@ -601,7 +601,7 @@ TEST_F(AfterRun, MissingEditorNamedAndTheStepsEnd) {
   const auto settings = [&](const std::string& after) {
     std::ofstream(dir / "cardomex.set") << "[RUN PROGRAMS]\n   Zandrovi = zdvk\n   Edit = no_such_editor\n"
                                         << "   Ovrin = " << bin("ovrin") << "\n\n[AFTER ZANDROVI RUN]\n  " << after << "\n\n";
-    c.settings_file = (dir / "cardomex.set").string();
+    c.settings_file_name = (dir / "cardomex.set").string();
     read_cardomex_set(c, false);
   };
   settings("EDIT_PCR DRAW_YKVX");
@@ -855,7 +855,7 @@ TEST_F(AfterRun, HistoryAndCopyNotice) {
   std::ofstream(dir / "t.new") << "new control\n!Job\n   2\n";
   stub("zdvk");
   Cardomex c = brucite();
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
   EXPECT_TRUE(c.pcr_history);
   EXPECT_FALSE(c.copy_new_to_pcr_box);
@@ -863,7 +863,7 @@ TEST_F(AfterRun, HistoryAndCopyNotice) {
   std::string why;
   ASSERT_TRUE(write_cardomex_set(c, (dir / "again.set").string(), why)) << why;
   Cardomex r = brucite();
-  r.settings_file = (dir / "again.set").string();
+  r.settings_file_name = (dir / "again.set").string();
   read_cardomex_set(r, false);
   EXPECT_TRUE(r.pcr_history);
   EXPECT_FALSE(r.copy_new_to_pcr_box) << "kept by the writer";

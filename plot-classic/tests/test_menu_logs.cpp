@@ -411,11 +411,11 @@ TEST_F(MenuLogs, FrameWidthAndStackedViewOnTheirPatterns) {
   Cardomex c = with_pattern();
   c.nb_selected_patterns = 0, c.pat[0].trace_pattern = false;  // none ticked for plotting
   dessin(c);
-  c.data_xmin = 10.0f;
+  c.data_x_min = 10.0f;
   rwkit::set_dialog_answers({{.values = {{2, "0.50"}}, .end = rwkit::DialogAnswer::End::Enter}});
   log_of(c, 212);
   EXPECT_FLOAT_EQ(c.frame_fraction, 0.5f);
-  EXPECT_FLOAT_EQ(c.data_xmin, 10.0f) << "nothing on show: not redrawn";
+  EXPECT_FLOAT_EQ(c.data_x_min, 10.0f) << "nothing on show: not redrawn";
   c.nb_selected_patterns = 1, c.pat[0].trace_pattern = true;
   c.shift_3d_total_x = 0;
   const std::string l = log_of(c, 207);

@@ -434,7 +434,7 @@ TEST_F(CardomexPeakFiles, ConstantWavelengthBackupOfTheAcceptedSetUp) {
     c.selected_short_name = format == 2 ? "made.dat" : "made.xy";  // as chosen in the file dialog
     EXPECT_EQ(c.header_features_read, format == 2);
     rw_main(c, false);
-    c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+    c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
     dessin(c);
     EXPECT_EQ(rw_control(c, 616), 1);  // the automatic fit of the peak
     auto& m = cwl_module(c);
@@ -683,7 +683,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightRangeWithoutPeaksLogsOnce) {
   T.n_fit_peaks = 1;
   T.fit_shown = true;
   const fs::path log = dir / "cardomex.log";
-  c.log_file = log.string(), c.log_window_on = true;
+  c.log_file_name = log.string(), c.log_window_on = true;
   rwkit::set_dialog_answers({{{}, Answer::End::Enter}, {{}, Answer::End::Escape}});
   testing::internal::CaptureStderr();
   tof_mordax_procedure(c);

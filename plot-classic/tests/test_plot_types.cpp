@@ -384,7 +384,7 @@ TEST_F(PlotTypes, WithoutTheBoxTheSettingsChoose) {
     Cardomex c;
     allocate_arrays(c);
     init_param(c);
-    c.settings_file = set.string();
+    c.settings_file_name = set.string();
     read_cardomex_set(c, false);
     definition_couleurs(c);
     c.command_line_plot = true;
@@ -401,7 +401,7 @@ TEST_F(PlotTypes, WithoutTheBoxTheSettingsChoose) {
     Cardomex c;
     allocate_arrays(c);
     init_param(c);
-    c.settings_file = set.string();
+    c.settings_file_name = set.string();
     read_cardomex_set(c, false);
     definition_couleurs(c);
     c.command_line_plot = true;

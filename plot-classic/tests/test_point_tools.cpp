@@ -173,7 +173,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
   c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
-  c.log_window_on = true, c.log_file = (dir / "cardomex.log").string();
+  c.log_window_on = true, c.log_file_name = (dir / "cardomex.log").string();
   testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 417), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("No selected points or background points to edit"),
@@ -369,7 +369,7 @@ TEST_F(PointTools, CrystallinityBoxBeforeTheRedraw) {
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
-  c.zoom_active = true, c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 20;
+  c.zoom_on = true, c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 20;
   show();
   const double zoomed = c.gx.axis_max;
   rw_control(c, 627);
@@ -600,9 +600,9 @@ TEST_F(PointTools, AddedPointsAreDrawn) {
   rw_control(c, 417);
   const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
   ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, before));
-  c.view_x_range = -1;  // a full redraw would set it again
+  c.x_width = -1;  // a full redraw would set it again
   mouse(rwkit::MouseLeftClick, at(70, 15));
-  EXPECT_EQ(c.view_x_range, -1.0f) << "the point drawn over the plot, the plot not drawn again";
+  EXPECT_EQ(c.x_width, -1.0f) << "the point drawn over the plot, the plot not drawn again";
   ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, after));
   EXPECT_NE(fs::file_size(before), 0u);
   std::ifstream a(before, std::ios::binary), b(after, std::ios::binary);

@@ -620,7 +620,7 @@ TEST_F(Programs, McMailleFileBoxHolds128Characters) {
   c.x_space = 1;
   const std::string stem(110, 'm');
   c.pat[0].file.short_name = stem + ".xy";
-  c.log_window_on = true, c.log_file = (dir / "t.log").string();
+  c.log_window_on = true, c.log_file_name = (dir / "t.log").string();
   const std::string shown = (stem + "_mcmy.dat file has been created").substr(0, 128);
   script("box 1 " + shown + "\n");
   rwkit::set_dialog_answers({{.press = 8}});
@@ -1018,13 +1018,13 @@ TEST_F(Programs, PeakProgramResultLoadedWithoutTheMenuUpdate) {
 // save holds the first.
 TEST_F(Programs, SettingsBackupHoldsTheEarlierSave) {
   Cardomex c = run();
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   const std::string saved = "box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in " +
                             dir.string() + "/ folder.\n";
   script(saved);
   c.gx.grid = true;
   EXPECT_EQ(rw_control(c, 129), 1);
-  EXPECT_TRUE(fs::exists(c.settings_file));
+  EXPECT_TRUE(fs::exists(c.settings_file_name));
   EXPECT_FALSE(fs::exists(dir / "cardomex.bak")) << "nothing to back up";
   script(saved);
   c.gx.grid = false;
@@ -1049,7 +1049,7 @@ TEST_F(Programs, UserProgramPlottedAfterItsRun) {
 // viewers and the browser on their files and links; missing and blank paths.
 TEST_F(Programs, ViewersAndBrowser) {
   Cardomex c = run();
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   stub("viewer");
   stub("browser");
   const std::string viewer = (dir / "bin/viewer").string();
@@ -1710,21 +1710,21 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   EXPECT_EQ(rw_control(c, 1120), 1);
 
   // The settings view: the file, or the defaults when there is none.
-  c.settings_file = (dir / "none.set").string();
+  c.settings_file_name = (dir / "none.set").string();
   script("box 1 Cardomex setting file (cardomex.set) does not exist. Default parameters values will be used\n");
   EXPECT_EQ(rw_control(c, 1123), 1);
   const std::string defaults = rwkit::window_text(guide_window());
   EXPECT_NE(defaults.find(" Max_Patterns =     15! max. number of patterns"), std::string::npos) << defaults;
   EXPECT_NE(defaults.find("! Sigma arrays: N"), std::string::npos) << defaults;
   touch("cardomex.set", "[WINDOW]\n");
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   EXPECT_EQ(rw_control(c, 1123), 1);
   EXPECT_EQ(rwkit::window_text(guide_window()), "[WINDOW]");
   script("box 1 Cardomex, a graphic tool for powder diffraction [May 2016]\n");
   EXPECT_EQ(rw_control(c, 1139), 1);
   // with the log on, the about text goes to it between two blank lines
   c.log_window_on = true;
-  c.log_file = (dir / "about.log").string();
+  c.log_file_name = (dir / "about.log").string();
   script("box 1 Cardomex, a graphic tool for powder diffraction [May 2016]\n");
   EXPECT_EQ(rw_control(c, 1139), 1);
   const std::string log = text_of(dir / "about.log");
@@ -1757,7 +1757,7 @@ TEST_F(Programs, IniFileFromTheProgramDirectory) {
 // the Lumidor manual, the colour of the excluded regions.
 TEST_F(Programs, ShellStartsAndExcludedColour) {
   Cardomex c = run();
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   c.marbix_ini_file = (dir / "wmarbix04.ini").string(), c.treor_ini_file = (dir / "wtreor90.ini").string();
   stub("xdg-open");
   stub("pdf");
@@ -1820,8 +1820,8 @@ TEST_F(Programs, EditedSettingsAskForARestart) {
   touch("cardomex.set", "[MY EDITOR]\n");
   for (const char* answer : {"2", "1"}) {
     Cardomex c = run();
-    c.settings_file = (dir / "cardomex.set").string();
-    script("box 1 Restart Cardomex to take into account changes in the " + c.settings_file + " file\nbox " + answer +
+    c.settings_file_name = (dir / "cardomex.set").string();
+    script("box 1 Restart Cardomex to take into account changes in the " + c.settings_file_name + " file\nbox " + answer +
            " Do you really want to quit Cardomex?\n");
     if (std::string(answer) == "1") edit_cardomex_set(c);  // the command's routine itself
     else EXPECT_EQ(rw_control(c, 914), 1);

@@ -215,13 +215,13 @@ TEST(CardomexReflectionFiles, InputErrorReportedAsAnInputError) {
   fs::create_directories(f.dir / "runs");
   c.current_file = (f.dir / "runs").string();
   c.log_window_on = true;
-  c.log_file = (f.dir / "cardomex.log").string();
+  c.log_file_name = (f.dir / "cardomex.log").string();
   testing::internal::CaptureStderr();
   read_reflections_file(c);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find("cardomex: Cardomex message: ERROR in file"), std::string::npos) << err;
-  EXPECT_NE(text_of(c.log_file).find(" => ERROR in file  :\n"), std::string::npos) << text_of(c.log_file);
+  EXPECT_NE(text_of(c.log_file_name).find(" => ERROR in file  :\n"), std::string::npos) << text_of(c.log_file_name);
   EXPECT_EQ(c.reflection_file_x, (std::vector<float>{18.6f}));
 }
 
@@ -461,22 +461,22 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
     dessin(c);
     // the intensities drawn as open circles of 2.5 without lines
     for (int p = 0; p < 3; ++p) {
-      EXPECT_EQ(c.prf_style[p].style, 0) << p;
-      EXPECT_EQ(c.prf_style[p].marker, 4) << p;
-      EXPECT_FLOAT_EQ(c.prf_style[p].size, 2.5f) << p;
+      EXPECT_EQ(c.PRF_pattern[p].style, 0) << p;
+      EXPECT_EQ(c.PRF_pattern[p].marker, 4) << p;
+      EXPECT_FLOAT_EQ(c.PRF_pattern[p].size, 2.5f) << p;
     }
     if (k.f2) {
       // line styles and symbols the user chose stay, whatever a later cancelled dialog says
-      const Plot_Style kept = c.prf_style[0];
+      const Plot_Style kept = c.PRF_pattern[0];
       c.styles_changed = c.markers_changed = true;
       c.dlg.marker_changed = false;
-      c.prf_style[0].style = 1, c.prf_style[0].marker = 6, c.prf_style[0].size = 1.5f;
+      c.PRF_pattern[0].style = 1, c.PRF_pattern[0].marker = 6, c.PRF_pattern[0].size = 1.5f;
       ASSERT_TRUE(create_bmp_file(c, false, (f.dir / "u.bmp").string()));
-      EXPECT_EQ(c.prf_style[0].style, 1);
-      EXPECT_EQ(c.prf_style[0].marker, 6);
-      EXPECT_FLOAT_EQ(c.prf_style[0].size, 1.5f);
+      EXPECT_EQ(c.PRF_pattern[0].style, 1);
+      EXPECT_EQ(c.PRF_pattern[0].marker, 6);
+      EXPECT_FLOAT_EQ(c.PRF_pattern[0].size, 1.5f);
       c.styles_changed = c.markers_changed = false;
-      c.prf_style[0] = kept;
+      c.PRF_pattern[0] = kept;
     }
     const std::string text = click(c, k.x, k.y);
     EXPECT_NE(text.find(k.line), std::string::npos) << text;
@@ -537,12 +537,12 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   rw_main(c, false);
   dessin(c);
   const std::array<Plot_Style, 2> styles_before = {get_plot_features(c, 1).style, get_plot_features(c, 2).style};
-  c.view_x_range = -1;  // a full redraw would set it again
+  c.x_width = -1;  // a full redraw would set it again
   const std::string text = click(c, 25, 30);
   EXPECT_NE(text.find("      2      25.0000   (1 1 0)  second"), std::string::npos) << text;
   EXPECT_EQ(marked_x(c), (std::vector<float>{25.0f}));
   EXPECT_EQ(c.pat[c.marker_pattern - 1].file.short_name, "selected_point");
-  EXPECT_EQ(c.view_x_range, -1.0f) << "the mark drawn over the plot, the plot not drawn again";
+  EXPECT_EQ(c.x_width, -1.0f) << "the mark drawn over the plot, the plot not drawn again";
   // the picked point is pattern 3: a line of the file names, in the exports,
   // red in the line style of pattern 2; the curves keep their styles
   EXPECT_EQ(c.marker_pattern, 3);
@@ -721,11 +721,11 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   const std::size_t m = static_cast<std::size_t>(c.nb_patterns);
   EXPECT_EQ(c.marker_style.colour, 255);
   EXPECT_EQ(get_plot_features(c, static_cast<int>(m) + 1).style.colour, 255);
-  c.prf_style[3].colour = 255, c.style[m].colour = 0x00ff00;
-  c.prf_style[3].pen_width = 1, c.style[m].pen_width = 4;
+  c.PRF_pattern[3].colour = 255, c.style[m].colour = 0x00ff00;
+  c.PRF_pattern[3].pen_width = 1, c.style[m].pen_width = 4;
   rw_control(c, 2013);
   EXPECT_EQ(c.marker_style.colour, 0x00ff00);
-  EXPECT_EQ(c.marker_style.marker, c.prf_style[3].marker);
+  EXPECT_EQ(c.marker_style.marker, c.PRF_pattern[3].marker);
   EXPECT_EQ(c.marker_style.pen_width, 4) << "the marker keeps its own pen width";
   EXPECT_EQ(c.style[m].colour, 0x00ff00) << "the style table is left as it is";
 
@@ -769,7 +769,7 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   // position and d switches are both off.
   c.dlg.excluded_regions_on = false, c.dlg.nb_excluded_regions = 0;
   c.dlg.write_indices = false, c.dlg.write_positions = true;
-  c.dlg.display_position = {0}, c.dlg.display_d = {0};
+  c.dlg.write_position_reflexion = {0}, c.dlg.write_d_reflexion = {0};
   c.x_space = 3;
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
@@ -784,7 +784,7 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
   // a main-program profile keeps a phase's indices while positions are
   // written, and leaves the phase out without them
-  c.dlg.display_indices = {0};
+  c.dlg.write_indices_reflexion = {0};
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
@@ -792,11 +792,11 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   c.dlg.write_positions = false;
   EXPECT_TRUE(reflection_labels(c).empty());
   c.dlg.write_positions = true;
-  c.dlg.display_indices.clear(), c.dlg.write_indices = false;
+  c.dlg.write_indices_reflexion.clear(), c.dlg.write_indices = false;
   c.x_space = 1;
   EXPECT_TRUE(reflection_labels(c).empty()) << "in 2theta the switches decide";
   // indices and positions: two blanks, then the position as F12.4
-  c.dlg.display_position = {1};
+  c.dlg.write_position_reflexion = {1};
   c.dlg.write_indices = true;
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
@@ -829,7 +829,7 @@ TEST(CardomexReflectionTexts, GraphicsFileLabelsWithVectors) {
       << pgf;
 
   c.dlg.write_indices = c.dlg.write_positions = true;
-  c.dlg.display_position = {0}, c.dlg.display_d = {1};
+  c.dlg.write_position_reflexion = {0}, c.dlg.write_d_reflexion = {1};
   c.nb_selected_patterns = 2;
   c.pat[0].trace_pattern = false, c.pat[1].wavelength = 2.0f;
   pgf = pgf_text(c);
@@ -1083,7 +1083,7 @@ TEST(CardomexReflectionTexts, IgorProfileKeepsTheRangeTheUserFixed) {
                            "10.4 5 6 0\n10.6 7 8 0\nEND\nX end\n";
   for (const int format : {101, 103}) {
     Cardomex c = quiet_run();
-    c.zoom_active = true, c.zoom_xmin = 10.1f, c.zoom_xmax = 10.5f;
+    c.zoom_on = true, c.zoom_xmin = 10.1f, c.zoom_xmax = 10.5f;
     c.current_file = f.write(format == 101 ? "igor.prf" : "igor.pat",
                              format == 101 ? igor
                                            : "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 1 2 0 0\n"
@@ -1484,11 +1484,11 @@ TEST(CardomexReflectionTexts, JanaDoublet) {
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(labels[0].text, "(  1  1  1)");
   // the phase's indices off: its position after the two blanks of the indices
-  c.dlg.write_positions = true, c.dlg.display_indices = {0}, c.dlg.display_position = {1}, c.dlg.display_d = {0};
+  c.dlg.write_positions = true, c.dlg.write_indices_reflexion = {0}, c.dlg.write_position_reflexion = {1}, c.dlg.write_d_reflexion = {0};
   const auto positions = reflection_labels(c);
   ASSERT_EQ(positions.size(), 1u);
   EXPECT_EQ(positions[0].text, "  " + fortran_io::write_F(c.pat[3].x[0], 12, 4));
-  c.dlg.write_positions = false, c.dlg.display_indices.clear(), c.dlg.display_position.clear(), c.dlg.display_d.clear();
+  c.dlg.write_positions = false, c.dlg.write_indices_reflexion.clear(), c.dlg.write_position_reflexion.clear(), c.dlg.write_d_reflexion.clear();
   rw_control(c, 2014);
   EXPECT_TRUE(window_titled(" number  Bragg position     (h k l)       phase     wave_id"));
   rwkit::destroy_window(c.dlg.reflections_window);

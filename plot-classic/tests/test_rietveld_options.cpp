@@ -56,7 +56,7 @@ class RietveldOptions : public testing::Test {
     init_param(c);
     definition_couleurs(c);
     c.log_window_on = true;
-    c.log_file = (dir / "cardomex.log").string();
+    c.log_file_name = (dir / "cardomex.log").string();
   }
   void TearDown() override {
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
@@ -374,7 +374,7 @@ TEST_F(RietveldOptions, SwitchesAndTheirLogs) {
   EXPECT_NE(set.find("write_PRF_filename=1\nexclude_CELL_from_title=0\ncolored_tics=1\n"), std::string::npos) << set;
   std::ofstream(dir / "tics.set") << set;
   c.colored_tics = false;
-  c.settings_file = (dir / "tics.set").string();
+  c.settings_file_name = (dir / "tics.set").string();
   read_cardomex_set(c, false);
   EXPECT_TRUE(c.colored_tics);
 }
@@ -387,10 +387,10 @@ TEST_F(RietveldOptions, SkippedRegionsLeaveTheExtent) {
   c.dlg.nb_excluded_regions = 1;
   c.dlg.excluded_min[0] = 11.5f, c.dlg.excluded_max[0] = 12.5f;
   show();
-  EXPECT_FLOAT_EQ(c.data_ymax, 5000.0f) << "plotted regions count";
+  EXPECT_FLOAT_EQ(c.data_y_max, 5000.0f) << "plotted regions count";
   rw_control(c, 704);
-  EXPECT_FLOAT_EQ(c.data_ymax, 120.0f);
-  EXPECT_FLOAT_EQ(c.data_xmin, 10.0f);
+  EXPECT_FLOAT_EQ(c.data_y_max, 120.0f);
+  EXPECT_FLOAT_EQ(c.data_x_min, 10.0f);
   EXPECT_TRUE(test_zone_exclue(c, 12.5f)) << "limits included";
   EXPECT_FALSE(test_zone_exclue(c, 12.51f));
 }
@@ -403,8 +403,8 @@ TEST_F(RietveldOptions, SkippedRegionsLeaveTheExtent) {
 TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   profile(10.0f);
   show();
-  c.prf_style[0] = {rgb(255, 0, 255), 4, 1.5f, 0, 1};
-  c.prf_style[2] = {rgb(255, 128, 0), 0, 0.0f, 1, 2};
+  c.PRF_pattern[0] = {rgb(255, 0, 255), 4, 1.5f, 0, 1};
+  c.PRF_pattern[2] = {rgb(255, 128, 0), 0, 0.0f, 1, 2};
   c.gx.grid = true;
   c.title = "First plot";
   rw_control(c, 304);  // the template in SQRT(Y)
@@ -423,7 +423,7 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   c.main_window = 0;
   init_param(c);
   definition_couleurs(c);
-  c.prf_style = c.set_prf_pattern;
+  c.PRF_pattern = c.set_PRF_pattern;
   c.gx.grid = false;
   profile(4000.0f, true);
   c.title = "Second plot";
@@ -442,10 +442,10 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   EXPECT_EQ(c.write_prf_filename, names_in_template);
   EXPECT_EQ(c.write_file_names, names_in_template);
   EXPECT_EQ(c.working_directory, (dir / "").string()) << "the template's folder is the working folder";
-  EXPECT_EQ(c.prf_style[0].colour, rgb(255, 0, 255));
-  EXPECT_EQ(c.prf_style[0].marker, 4);
-  EXPECT_EQ(c.prf_style[2].colour, rgb(255, 128, 0));
-  EXPECT_EQ(c.prf_style[2].pen_width, 2);
+  EXPECT_EQ(c.PRF_pattern[0].colour, rgb(255, 0, 255));
+  EXPECT_EQ(c.PRF_pattern[0].marker, 4);
+  EXPECT_EQ(c.PRF_pattern[2].colour, rgb(255, 128, 0));
+  EXPECT_EQ(c.PRF_pattern[2].pen_width, 2);
   EXPECT_FALSE(c.own_styles) << "the profile curves keep their own styles' place";
   EXPECT_TRUE(c.gx.grid);
   EXPECT_EQ(c.nb_patterns, 4);
@@ -454,8 +454,8 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   EXPECT_TRUE(c.y_scale_sqrt);
   EXPECT_TRUE(c.x_is_tof) << "the data keep their x variable";
   EXPECT_EQ(c.title, "Second plot");
-  EXPECT_FALSE(c.zoom_active);
-  EXPECT_FLOAT_EQ(c.data_xmin, 4000.0f);
+  EXPECT_FALSE(c.zoom_on);
+  EXPECT_FLOAT_EQ(c.data_x_min, 4000.0f);
   EXPECT_EQ(c.prf_template_file, (dir / "look.TPL").string());
   EXPECT_NE(log().find("           PRF template file: " + (dir / "look.TPL").string() + "\n"), std::string::npos) << log();
 
@@ -507,7 +507,7 @@ TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
   c.nb_selected_patterns = 1, c.selected_pattern = 1;
   Dialog_State& s = c.dlg;
   s.write_indices = s.write_positions = true;
-  s.display_position = {1, 0}, s.display_d = {1, 1};
+  s.write_position_reflexion = {1, 0}, s.write_d_reflexion = {1, 1};
   c.title = "  Brucite at 300 K  ";  // its leading blanks stay, its trailing ones go
   c.pat[0].file.short_name = " obs ";
   const std::string text = pgf_text(c);

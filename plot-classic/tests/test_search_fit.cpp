@@ -437,7 +437,7 @@ TEST_F(SearchFit, ResolutionFileFromTheDialog) {
     fs::remove(dir / "made_PF.IPC");
     Cardomex c = run({{{30.0f, 400.0f}}});
     c.lambda_ratio = 0.0f;  // one wavelength: the dialog's ratio stays 0
-    c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_active = true;
+    c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_on = true;
     c.irf.irf_loaded = k.loaded_before, c.irf.read_ok = k.read_ok_before;
     if (k.loaded_before) c.irf.irf_file = "old.irf", c.irf.IRESO = 1;
     rwkit::set_dialog_answers({});
@@ -561,7 +561,7 @@ TEST_F(SearchFit, CurvesOfAFitCycle) {
 TEST_F(SearchFit, FirstFitOffersAResolutionFile) {
   Cardomex c = run({{{30.0f, 400.0f}}});
   rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 2500.0f, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 2500.0f, c.zoom_on = true;
   dessin(c);
   const int w = c.main_window;
   const auto at = [&](float x, float y) {
@@ -621,7 +621,7 @@ TEST_F(SearchFit, TabulatedResolutionInTheIntrinsicComponents) {
   std::ofstream(dir / "made_PF.IPC") << "! earlier rows\n";
   Cardomex c = run({{{30.0f, 400.0f}}});
   c.lambda_ratio = 0.0f;
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_active = true;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_on = true;
   Resolution_State& r = c.irf;
   r.irf_loaded = true, r.read_ok = true, r.irf_file = "table.irf", r.IRESO = 4;
   r.twotheta_data = true, r.tof_data = false;

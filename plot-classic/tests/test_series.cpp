@@ -102,7 +102,7 @@ class Series : public ::testing::Test {
   // from the settings file, so the entry is read from one.
   void zandrovi_from_settings(Cardomex& c) {
     touch("cardomex.set", "[RUN PROGRAMS]\n Zandrovi = zdvk\n");
-    c.settings_file = (dir / "cardomex.set").string();
+    c.settings_file_name = (dir / "cardomex.set").string();
     read_cardomex_set(c, false);
   }
 };
@@ -1284,7 +1284,7 @@ TEST_F(Series, ConsoleIndexingEntryAsksNoFile) {
   touch("cardomex.set", "[RUN PROGRAMS]\n   Habrinel = habrinel ! cell search ! DOS version (1)\n"
                         "   Mine = mine ! my program ! DOS version (1)\n\n");
   Cardomex c = run();
-  c.settings_file = (dir / "cardomex.set").string();
+  c.settings_file_name = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
   EXPECT_EQ(c.programs.version[4], "DOS version (1)");
   EXPECT_EQ(c.programs.nb_dos_arg[4], 0);
@@ -1408,7 +1408,7 @@ TEST_F(Series, TreorFileBoxHolds128Characters) {
   Cardomex c = run();
   c.selected_pattern = 1;
   c.pat[0].file.short_name = stem + ".dat";
-  c.log_window_on = true, c.log_file = (dir / "t.log").string();
+  c.log_window_on = true, c.log_file_name = (dir / "t.log").string();
   EXPECT_TRUE(dialog_box_treor(c, {{40.0f, 500.0f}}));
   EXPECT_TRUE(fs::exists(dir / (stem + ".inp")));
   const std::string log = text_of(dir / "t.log");

@@ -470,7 +470,7 @@ TEST(TofFit, ConvergenceLoggedOnce) {
   const fs::path& dir = w.dir;
   Cardomex c = one_tof_peak(dir / "nickel.xy");
   const fs::path log = dir / "cardomex.log";
-  c.log_file = log.string(), c.log_window_on = true;
+  c.log_file_name = log.string(), c.log_window_on = true;
   int failed = 0;
   testing::internal::CaptureStderr();
   tof_profile_fitting(c, failed);

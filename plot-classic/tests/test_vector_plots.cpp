@@ -548,7 +548,7 @@ TEST_F(Plot, HpglWholeLabelsRounded) {
   Axis_Graduations& g = c.gx;
   g.automatic = g.auto_first = g.auto_last = false;
   g.first = 9.99999f, g.last = 49.99999f, g.intervals = 4;
-  c.zoom_xmin = 9.99999f, c.zoom_xmax = 49.99999f, c.zoom_active = true;
+  c.zoom_xmin = 9.99999f, c.zoom_xmax = 49.99999f, c.zoom_on = true;
   dessin(c);
   const auto v = lines_of(hpgl_text(c));
   for (const char* label : {" LB 10\x03;", " LB 20\x03;", " LB 30\x03;", " LB 40\x03;", " LB 50\x03;"})
@@ -684,7 +684,7 @@ TEST_F(Plot, PostscriptLabelsEveryReflection) {
   c.refl_labels = {"(1 0 0)", "(1 0 0)", "(1 1 0)", "(0 0 2)", "(2 0 0)"};
   c.nb_patterns = 4;
   c.dlg.write_indices = true;
-  c.dlg.display_indices = {1, 0};
+  c.dlg.write_indices_reflexion = {1, 0};
   c.text_colors[5] = 255;
   dessin(c);
   std::vector<std::string> shown;
@@ -730,7 +730,7 @@ TEST_F(Plot, PositionLabelsKeepTheirLeadingBlanks) {
 // title in the legend the pattern's own colour.
 TEST_F(Plot, MicrostructureLegendKeepsThePatternColour) {
   c.microstructure_plot = true;
-  c.mic_style.assign(2, Plot_Style{16711680, 0, 0.0f, 1, 2});
+  c.MIC_pattern.assign(2, Plot_Style{16711680, 0, 0.0f, 1, 2});
   c.style[0].colour = 255;
   const auto v = lines_of(postscript_text(c, false));
   const int curve = find(v, "   105.00   456.00 moveto", find(v, " 1.0 setlinewidth"));
@@ -753,8 +753,8 @@ TEST_F(Plot, ZeroLineSpansTheDrawnDifferencePoints) {
   c.pat[2].y = {0, 0, 0, 0, 0, 0, 0}, c.pat[2].npts = 7;
   c.nb_patterns = 4;
   c.zero_difference_line = true;
-  c.prf_style[2].colour = 16711680;
-  c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_active = true;
+  c.PRF_pattern[2].colour = 16711680;
+  c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_on = true;
   dessin(c);
   const auto v = lines_of(postscript_text(c, false));
   const int width = find(v, "1 setlinewidth");
@@ -819,7 +819,7 @@ TEST_F(Plot, DrawnCurveGivesItsFolder) {
 // as that value with the eight decimals of the axis.
 TEST_F(Plot, PostscriptZeroGraduationBelowZeroFollowsTheNegativeLabelSwitch) {
   c.pat[0].y = {-3.8f, -1.0f, 0.5f, 2.0f, 2.5f};
-  c.zoom_xmin = 10, c.zoom_xmax = 50, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_active = true;
+  c.zoom_xmin = 10, c.zoom_xmax = 50, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_on = true;
   Axis_Graduations& g = c.gy;
   g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;
   c.write_y_graduations = true, c.negative_graduations = false;

@@ -305,7 +305,7 @@ bool Cdmx_Reader::settings() {
   limits = found;
   if (!keyword("[Ymin Ymax]", "line 6 (Ymin Ymax)", v, found)) return false;
   if (found && !range(v, false)) return fail("line 6 (Ymin Ymax)");
-  c.zoom_active = limits && found;
+  c.zoom_on = limits && found;
   if (!keyword("[X_shift Y_shift]", "line 7 (X_shift Y_shift)", v, found)) return false;
   if (found) {
     bool good = false;
@@ -408,7 +408,7 @@ bool Cdmx_Reader::patterns() {
     if (static_cast<int>(files.size()) > c.max_patterns) files.resize(before), dropped = true;
   }
   if (dropped)
-    message(c, " !! Increase MaxPoints in " + trim(c.settings_file) + " to plot all the data files !!",
+    message(c, " !! Increase MaxPoints in " + trim(c.settings_file_name) + " to plot all the data files !!",
             "Cardomex message: ");
   return true;
 }
@@ -482,7 +482,7 @@ void open_cdmx_file(Cardomex& c) {
     reinitialisation(c);
     return;
   }
-  const bool zoom = c.zoom_active;
+  const bool zoom = c.zoom_on;
   const float limits[4] = {c.zoom_xmin, c.zoom_xmax, c.zoom_ymin, c.zoom_ymax};
   bool all_read = true;
   for (std::size_t k = 0; k < files.size(); ++k) {
@@ -515,8 +515,8 @@ void open_cdmx_file(Cardomex& c) {
     if (!f.title.empty()) p.file.short_name = f.title;
     // the attributes go to the table the curve is drawn with
     if (Plot_Style* s = profile_style(c, at)) *s = f.style;
-    else if (c.microstructure_plot && at <= static_cast<int>(c.mic_style.size()))
-      c.mic_style[static_cast<std::size_t>(at - 1)] = f.style;
+    else if (c.microstructure_plot && at <= static_cast<int>(c.MIC_pattern.size()))
+      c.MIC_pattern[static_cast<std::size_t>(at - 1)] = f.style;
     else set_program_style(c, at, f.style);
   }
   // the staircase shifts first, then each pattern's factors and offsets
@@ -540,7 +540,7 @@ void open_cdmx_file(Cardomex& c) {
   }
   if (all_read) {
     c.data_read_ok = true;
-    c.zoom_active = zoom;
+    c.zoom_on = zoom;
     if (zoom) c.zoom_xmin = limits[0], c.zoom_xmax = limits[1], c.zoom_ymin = limits[2], c.zoom_ymax = limits[3];
   }
   main_window_brush(c);  // the file's screen colour

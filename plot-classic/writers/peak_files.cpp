@@ -27,7 +27,7 @@ void save_peak_search_results(Cardomex& c) {
   const bool prn = c.prn_output;
   const rwkit::FileFilter filter = prn ? rwkit::FileFilter{"Save results of peak search (*.PRN)", "*.PRN"}
                                        : rwkit::FileFilter{"Save results of peak search (*.APS)", "*.APS"};
-  const std::string path = choose_point_file(c, c.last_peak_file, filter, prn ? ".prn" : ".aps");
+  const std::string path = choose_point_file(c, c.peak_results_file, filter, prn ? ".prn" : ".aps");
   if (path.empty()) return;
   const Calc_State& s = c.calc;
   const std::size_t n = std::min({s.position_pic.size(), s.intensite_pic.size(), s.background_pic.size()});

@@ -160,7 +160,7 @@ std::string composed_text(const Cardomex& c, int i, float wavelength) {
   } else {
     const double d = wavelength / (2.0 * std::sin(3.14159265358979 * x / 360.0));
     const int phase = i < static_cast<int>(c.pat[3].phase.size()) ? c.pat[3].phase[i] : 1;
-    const bool pos = phase_flag(s.display_position, phase), dsp = phase_flag(s.display_d, phase);
+    const bool pos = phase_flag(s.write_position_reflexion, phase), dsp = phase_flag(s.write_d_reflexion, phase);
     const std::string dtext = " [d = " + trim(write_F(static_cast<float>(d), 12, 4)) + " A]";
     comment = pos && dsp ? write_F(x, 12, 4) + dtext : pos ? write_F(x, 12, 4) : dsp ? dtext : std::string();
   }
@@ -392,7 +392,7 @@ struct Pgf_Reader {
     return &c.pat[static_cast<std::size_t>(counter - 1)];
   }
   Plot_Style& style() {
-    if (tpl) return counter <= 4 ? c.prf_style[static_cast<std::size_t>(counter - 1)] : spare;
+    if (tpl) return counter <= 4 ? c.PRF_pattern[static_cast<std::size_t>(counter - 1)] : spare;
     return c.style[static_cast<std::size_t>(counter - 1) % c.style.size()];
   }
 
@@ -697,7 +697,7 @@ bool Pgf_Reader::list_keyword(const std::string& line, const std::string& v, boo
   if (starts(line, "NUMBER OF PATTERNS")) {
     if (!one_int(v, n) || n < 0) return go = stop("a number of patterns expected"), true;
     if (n > c.max_patterns) {
-      message(c, " !! Increase MaxPoints in " + trim(c.settings_file) + " to plot all the data files !!",
+      message(c, " !! Increase MaxPoints in " + trim(c.settings_file_name) + " to plot all the data files !!",
               "Cardomex message: Read PGF file:");
       c.data_read_ok = false;
       return go = false, true;
@@ -804,10 +804,10 @@ void Pgf_Reader::finish() {
   // The ranges the file gives are the plot's full range; a range it leaves
   // out (its minimum above its maximum) comes from the points.
   calcul_extrema(c);
-  if (x_given) c.data_xmin = c.zoom_xmin = xmin, c.data_xmax = c.zoom_xmax = xmax;
-  if (y_given) c.data_ymin = c.zoom_ymin = ymin, c.data_ymax = c.zoom_ymax = ymax;
+  if (x_given) c.data_x_min = c.zoom_xmin = xmin, c.data_x_max = c.zoom_xmax = xmax;
+  if (y_given) c.data_y_min = c.zoom_ymin = ymin, c.data_y_max = c.zoom_ymax = ymax;
   if (x_given) {
-    c.zoom_active = y_given;
+    c.zoom_on = y_given;
     c.focus_active = !y_given;
     if (!y_given) calcul_yextrema_range(c);
   }

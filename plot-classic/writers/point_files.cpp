@@ -78,7 +78,7 @@ void save_background_points(Cardomex& c) {
   if (c.nb_background_points == 0) return;
   if (message(c, "Save background points ?", "", yes_no) == rwkit::IDNO) return drop_series(c, true);
   const std::string path =
-      choose_point_file(c, c.last_background_file, {"Save as background file (*.BGR)", "*.BGR; *.BF"}, ".BGR");
+      choose_point_file(c, c.background_points_file, {"Save as background file (*.BGR)", "*.BGR; *.BF"}, ".BGR");
   if (path.empty()) return;  // the points stay pending
   const Pattern& q = series(c);
   const Pattern& data = c.pat[static_cast<std::size_t>(shown(c) - 1)];
@@ -119,7 +119,7 @@ void save_selected_points(Cardomex& c) {
   const float wave = ref.wavelength;
   // the conversion constant of time-of-flight (microseconds a A) or energy (keV A) data
   const float cc = r >= 1 && r <= static_cast<int>(c.dlg.p1.size()) ? c.dlg.p1[static_cast<std::size_t>(r - 1)] : 0.0f;
-  const std::string path = choose_point_file(c, c.last_selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
+  const std::string path = choose_point_file(c, c.selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
   if (!path.empty()) {
     // an x of no known kind (an omega scan, a micro-structure plot) has no conversion
     const bool tof = c.x_is_tof, energy = !tof && c.x_is_energy, cw = !tof && !energy && c.x_is_2theta;

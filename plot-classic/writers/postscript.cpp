@@ -213,7 +213,7 @@ void plot_ps(Ps& o) {
 void trace_zero_difference_ps(Ps& o) {
   const Cardomex& c = o.c;
   if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
-  o.colour(c.prf_style[2].colour);
+  o.colour(c.PRF_pattern[2].colour);
   o.rec("1 setlinewidth");
   const float y = o.f.ps_bottom - (c.difference_offset + o.f.data_bottom) * o.f.ps_scale_y;
   // From the first to the last point of the difference curve that the plot
