@@ -13,7 +13,7 @@
 namespace cardomex {
 
 struct Calc_State {
-  int nb_filter_points = 0;  // last filter window
+  int window_points = 0;  // last filter window
   std::string extra_curve_label;          // description of the computed curve
   // multiplying coefficients per pattern (from 1): the last entered and their products
   std::vector<float> coef_mult_X, coef_mult_Y, total_coef_mult_X, total_coef_mult_Y;

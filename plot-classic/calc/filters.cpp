@@ -96,18 +96,18 @@ bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax) {
 
 bool calcul_fourier_filtering(Cardomex& c) {
   Calc_State& s = c.calc;
-  dialog_box_enter_integer(c, "points in window", s.nb_filter_points);
-  if (!c.dlg.dialog_accepted || s.nb_filter_points == 0) return false;
+  dialog_box_enter_integer(c, "points in window", s.window_points);
+  if (!c.dlg.dialog_accepted || s.window_points == 0) return false;
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
   std::vector<float> w(static_cast<std::size_t>(4 * n), 0.0f);
   std::copy(p.y.begin(), p.y.begin() + n, w.begin());
   // Too long a window leaves the curve as it was: no computed curve.
-  if (!smooft(c, w, 2 * n, static_cast<float>(s.nb_filter_points), 4 * n)) return false;
+  if (!smooft(c, w, 2 * n, static_cast<float>(s.window_points), 4 * n)) return false;
   const std::string name = text::rtrim(p.file.short_name);
   store_computed_curve(c, k, w, {}, false, "Fourier_smoothed_curve");
-  s.extra_curve_label = name + " smoothed_curve with a window of " + write_I(s.nb_filter_points, 2) + " points";
+  s.extra_curve_label = name + " smoothed_curve with a window of " + write_I(s.window_points, 2) + " points";
   box::log(c, std::string(10, ' ') + s.extra_curve_label);
   return true;
 }

@@ -38,16 +38,16 @@ std::string padded(std::string s, std::size_t w) {
 // Both list files: the report with multiplicities, and the 2theta list.
 void write_lists(const Cardomex& c, const std::vector<Hkl_Line>& list, std::string& out, std::string& txt) {
   const std::array<float, 6>& g = c.hkl_cell;
-  const std::string symbol = padded(" " + c.hkl_space_group_symbol, 20), title = padded(c.hkl_title, 32);
+  const std::string symbol = padded(" " + c.gen_spg_symbol, 20), title = padded(c.gen_title, 32);
   std::string cell_lengths, cell_angles;
   for (int i = 0; i < 3; ++i) cell_lengths += write_F(g[i], 10, 5), cell_angles += write_F(g[i + 3], 10, 5);
   const auto head = [&](const char* lead, std::string& f) {
     const std::string m = lead;
     f += m + "HKL list generation:\n" + m + "-------------------\n" + m + "\n";
     f += m + "Title:       " + title + "\n";
-    f += m + "Wavelength:  " + write_F(c.hkl_wavelength, 10, 5) + "\n";
-    f += m + "2theta_min:  " + write_F(c.hkl_2theta_min, 10, 5) + "\n";
-    f += m + "2theta_max:  " + write_F(c.hkl_2theta_max, 10, 5) + "\n";
+    f += m + "Wavelength:  " + write_F(c.gen_wavelength, 10, 5) + "\n";
+    f += m + "2theta_min:  " + write_F(c.gen_2theta_min, 10, 5) + "\n";
+    f += m + "2theta_max:  " + write_F(c.gen_2theta_max, 10, 5) + "\n";
     f += m + "Space group: " + symbol + "\n";
     f += m + "Cell parameters: " + cell_lengths + "\n";
     f += m + "Cell angles:     " + cell_angles + "\n";
@@ -59,7 +59,7 @@ void write_lists(const Cardomex& c, const std::vector<Hkl_Line>& list, std::stri
   txt += "!         2theta(deg)    h   k   l\n!\n";
   int n = 0;
   for (const Hkl_Line& r : list) {
-    const float d = 0.5f / r.stl, tt = calcul_2theta(r.stl, c.hkl_wavelength);
+    const float d = 0.5f / r.stl, tt = calcul_2theta(r.stl, c.gen_wavelength);
     const std::string hkl = write_I(r.h, 4) + write_I(r.k, 4) + write_I(r.l, 4);
     out += write_I(++n, 6) + " " + hkl + write_I(r.mult, 6) + "      " + write_F(r.stl, 8, 5) + "    " +
            write_F(d, 8, 5) + "        " + write_F(tt, 7, 3) + "\n";
@@ -122,10 +122,10 @@ bool generate_hkl_list(const std::array<float, 6>& g, const std::string& symbol,
 
 void init_hkl_generation_parameters(Cardomex& c) {
   c.hkl_cell = c.cell_parameters;
-  if (c.hkl_wavelength < 0.1f) c.hkl_wavelength = c.kalpha_wavelengths[0][0];  // Cu K-alpha1
-  c.hkl_2theta_min = 0.0f, c.hkl_2theta_max = 180.0f;
-  c.hkl_title.clear();
-  c.hkl_initialised = true;
+  if (c.gen_wavelength < 0.1f) c.gen_wavelength = c.kalpha_wavelengths[0][0];  // Cu K-alpha1
+  c.gen_2theta_min = 0.0f, c.gen_2theta_max = 180.0f;
+  c.gen_title.clear();
+  c.gen_initialised = true;
 }
 
 bool get_hkl_generation_parameters(Cardomex& c) {
@@ -135,12 +135,12 @@ bool get_hkl_generation_parameters(Cardomex& c) {
     if (g[i] < 0.1f) g[i] = 10.0f;
     if (g[i + 3] < 0.1f) g[i + 3] = 90.0f;
   }
-  const int shown = c.hkl_space_group_number >= 1 && c.hkl_space_group_number <= 230 ? c.hkl_space_group_number : 1;
+  const int shown = c.gen_spg_number >= 1 && c.gen_spg_number <= 230 ? c.gen_spg_number : 1;
   std::vector<std::string> entries;
   for (int n = 1; n <= 230; ++n) entries.push_back(space_group_entry(n));
   DialogItems d;
   Builder b(d);
-  const int title = b.field("TITLE :", c.hkl_title, 130, {.length = 32});
+  const int title = b.field("TITLE :", c.gen_title, 130, {.length = 32});
   static const char* const labels[6] = {"a (A):", "b (A):", "c (A):", "alpha (deg):", "beta (deg) :", "gamma (deg):"};
   int cell_field[6];
   std::array<std::string, 7> shown_text;
@@ -150,11 +150,11 @@ bool get_hkl_generation_parameters(Cardomex& c) {
     shown_text[i] = write_F(g[i], 10, i < 3 ? 5 : 3);
     cell_field[i] = b.field(labels[i], shown_text[i]);
   }
-  shown_value[6] = c.hkl_wavelength;
-  shown_text[6] = write_F(c.hkl_wavelength, 10, 5);
+  shown_value[6] = c.gen_wavelength;
+  shown_text[6] = write_F(c.gen_wavelength, 10, 5);
   const int wave = b.field("Enter wavelength (A):", shown_text[6]);
-  const int tmin = b.field("2Theta_min (deg):", transf_variable_text_formate(c.hkl_2theta_min));
-  const int tmax = b.field("2Theta_max (deg):", transf_variable_text_formate(c.hkl_2theta_max));
+  const int tmin = b.field("2Theta_min (deg):", transf_variable_text_formate(c.gen_2theta_min));
+  const int tmax = b.field("2Theta_max (deg):", transf_variable_text_formate(c.gen_2theta_max));
   b.at(8, rwkit::STATIC_TEXT, "Space group:");
   const int list = b.at(138, rwkit::LIST_BOX, "", {.state = shown, .entries = entries}, 110);
   b.next_row(20);
@@ -163,7 +163,7 @@ bool get_hkl_generation_parameters(Cardomex& c) {
   for (int f : cell_field)
     if (empty(d, f)) return false;
   if (pressed != 1) return false;
-  c.hkl_title = text::rtrim(text(d, title), " ").substr(0, 32);  // leading blanks are the title's
+  c.gen_title = text::rtrim(text(d, title), " ").substr(0, 32);  // leading blanks are the title's
   std::array<float, 7> v{};
   for (int i = 0; i < 7; ++i) {
     const int f = i < 6 ? cell_field[i] : wave;
@@ -177,37 +177,37 @@ bool get_hkl_generation_parameters(Cardomex& c) {
     if (i < 6)
       g[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i)];
     else
-      c.hkl_wavelength = v[6];
+      c.gen_wavelength = v[6];
     if (v[static_cast<std::size_t>(i)] < eps) return false;
   }
   float lo = 0, hi = 0;
   if (!real_of(d, tmin, lo)) return false;
   if (lo < eps) lo = 0.0f;
-  c.hkl_2theta_min = lo;
+  c.gen_2theta_min = lo;
   if (!real_of(d, tmax, hi)) return false;
   if (hi < eps) hi = 180.0f;
-  c.hkl_2theta_max = hi;
-  if (c.hkl_2theta_max < c.hkl_2theta_min) c.hkl_2theta_min = 0.0f, c.hkl_2theta_max = 180.0f;
+  c.gen_2theta_max = hi;
+  if (c.gen_2theta_max < c.gen_2theta_min) c.gen_2theta_min = 0.0f, c.gen_2theta_max = 180.0f;
   const int chosen = std::clamp(d[static_cast<std::size_t>(list - 1)].options.state, 1, 230);
-  c.hkl_space_group_number = chosen;
-  c.hkl_space_group_symbol = space_group_symbol(chosen);
+  c.gen_spg_number = chosen;
+  c.gen_spg_symbol = space_group_symbol(chosen);
   for (int i = 0; i < 6; ++i) c.cell_parameters[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i)];
   return true;
 }
 
 void hkl_generation(Cardomex& c) {
-  if (!c.hkl_initialised) {
+  if (!c.gen_initialised) {
     init_hkl_generation_parameters(c);
     definition_space_groups();
   }
   if (!get_hkl_generation_parameters(c)) return;
-  verif_cell_parameters(c.hkl_space_group_number, c.hkl_cell);
+  verif_cell_parameters(c.gen_spg_number, c.hkl_cell);
   const float rad = 3.14159265f / 360.0f;
-  const float stl_min = std::sin(c.hkl_2theta_min * rad) / c.hkl_wavelength;
-  const float stl_max = std::sin(c.hkl_2theta_max * rad) / c.hkl_wavelength;
+  const float stl_min = std::sin(c.gen_2theta_min * rad) / c.gen_wavelength;
+  const float stl_max = std::sin(c.gen_2theta_max * rad) / c.gen_wavelength;
   std::vector<Hkl_Line> list;
   std::string why;
-  if (!generate_hkl_list(c.hkl_cell, c.hkl_space_group_symbol, stl_min, stl_max, list, why)) {
+  if (!generate_hkl_list(c.hkl_cell, c.gen_spg_symbol, stl_min, stl_max, list, why)) {
     box::say(c, "! No hkl list: " + why + " !");
     return;
   }
@@ -222,9 +222,9 @@ void hkl_generation(Cardomex& c) {
     box::say(c, "! The hkl list cannot be written: " + failure + " !");
     return;
   }
-  c.hkl_window = rwkit::create_window("HKL list: " + out_name, 0.5, 0.05, 0.45, 0.45, out_name,
+  c.gen_window = rwkit::create_window("HKL list: " + out_name, 0.5, 0.05, 0.45, 0.45, out_name,
                                       rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 9));
-  if (c.hkl_window) rwkit::capture_mouse_events(c.hkl_window, drag_proc, rwkit::MouseTextDrag);
+  if (c.gen_window) rwkit::capture_mouse_events(c.gen_window, drag_proc, rwkit::MouseTextDrag);
   box::say(c, "hkl list stored in the " + out_name + " and " + txt_name + " file");
 }
 

@@ -87,8 +87,8 @@ bool space_group_report(const std::string& symbol, std::string& text) {
 
 void get_spg_info(Cardomex& c, const std::string& mode) {
   if (mode == "PCR") {
-    if (c.hkl_space_group_number == 0 || trim(c.hkl_space_group_symbol).empty()) return;
-    show_report(c, c.hkl_space_group_symbol, platform::current_directory() + "/sg.out", "PCR space group infos: ", 0.05);
+    if (c.gen_spg_number == 0 || trim(c.gen_spg_symbol).empty()) return;
+    show_report(c, c.gen_spg_symbol, platform::current_directory() + "/sg.out", "PCR space group infos: ", 0.05);
     return;
   }
   interactive(c);

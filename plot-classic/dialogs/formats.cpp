@@ -57,12 +57,12 @@ struct Family {
 };
 
 const Family families[3] = {
-    {"      Format of the data file      ", "Format of data file:", &Cardomex::default_pattern_format,
+    {"      Format of the data file      ", "Format of data file:", &Cardomex::default_format_pattern,
      "the data files format:"},
-    {"      Format of the raw data file      ", "Format of raw data file:", &Cardomex::default_raw_format,
+    {"      Format of the raw data file      ", "Format of raw data file:", &Cardomex::default_format_raw,
      "the raw data files format:"},
     {"      Format of Rietveld data file      ", "Format of Rietveld/profile data file:",
-     &Cardomex::default_profile_format, nullptr}};
+     &Cardomex::default_format_rietveld, nullptr}};
 
 // The label of a format: the pattern formats take the types of the
 // settings file's "[DATA FILES EXTENSIONS]".

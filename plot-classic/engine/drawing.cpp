@@ -125,7 +125,7 @@ std::string fitted(rwkit::Target& t, std::string text, double share) {
 int greek_font(Cardomex& c) {
   if (c.x_legend_font_set) return font_handle(c, Font_X_Legend);
   const Font_Spec& x = c.fonts[Font_X_Legend];
-  Font_Spec& g = c.symbol_font;
+  Font_Spec& g = c.x_legend_symbol_font;
   if (!g.handle || g.size != x.size || g.italic != x.italic || g.underline != x.underline ||
       g.strikeout != x.strikeout || g.bold != x.bold) {
     g = Font_Spec{"Symbol", x.size, x.italic, x.underline, x.strikeout, x.bold, 0};

@@ -56,16 +56,16 @@ void read_pcr_file(Cardomex& c, const std::string& file_name, const std::string&
     const std::size_t at = find_marker(lines, "! lambda1", true);
     float w = 0;
     if (at + 1 < lines.size() && PF::scan::read_reals(lines[at + 1], std::span<float>(&w, 1)) == 1)
-      c.hkl_wavelength = w;
+      c.gen_wavelength = w;
   } else if (k.rfind("SPACE_GROUP", 0) == 0) {
     const std::size_t at = find_marker(lines, "<--Space group symbol", false);
     if (at >= lines.size()) return;
     std::string symbol = lines[at].substr(0, lines[at].find("<--Space group symbol"));
     symbol = trim(symbol.substr(0, 20));
     if (symbol.empty()) return;
-    TELK_Crystallographic_Symmetry::Set_SpaceGroup(symbol, c.hkl_space_group);
-    c.hkl_space_group_symbol = symbol;
-    c.hkl_space_group_number = c.hkl_space_group.Spg_Num;
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(symbol, c.gen_spacegroup);
+    c.gen_spg_symbol = symbol;
+    c.gen_spg_number = c.gen_spacegroup.Spg_Num;
   }
 }
 

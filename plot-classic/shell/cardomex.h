@@ -143,10 +143,10 @@ struct Cardomex {
   bool ass_plot = false;
   // Reflection generation: cell, wavelength and group taken from a control file
   std::array<float, 6> cell_parameters{10, 10, 10, 90, 90, 90}, hkl_cell{};
-  float hkl_wavelength = 0.0f;
-  std::string hkl_space_group_symbol;
-  TELK_Crystallographic_Symmetry::Space_Group_Type hkl_space_group;  // the group of hkl_space_group_symbol
-  int hkl_space_group_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
+  float gen_wavelength = 0.0f;
+  std::string gen_spg_symbol;
+  TELK_Crystallographic_Symmetry::Space_Group_Type gen_spacegroup;  // the group of gen_spg_symbol
+  int gen_spg_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
   float difference_offset = 0.0f;
   int prf_phases = 0;
   std::vector<std::string> refl_labels;
@@ -178,14 +178,14 @@ struct Cardomex {
   std::array<float, 4> main_window_position{0.1f, 0.1f, 0.8f, 0.8f};
   bool log_window_on = false, skip_exit_message = false, help_windows_on = false, use_sigmas = false;
   int dat_format = 1, uxd_format = 56, prf_format = 101;
-  int default_pattern_format = 1, default_raw_format = 56, default_profile_format = 101;
+  int default_format_pattern = 1, default_format_raw = 56, default_format_rietveld = 101;
   std::vector<Plot_Style> set_pattern;          // max_patterns
   std::array<Plot_Style, 4> set_PRF_pattern{};
   bool negative_graduations = true, write_prf_filename = true;
   int screen_color = 0, screen_text_color = 0, plot_area_color = 0, frame_color = 0, excluded_regions_color = 0;
   std::array<int, 6> text_colors{};  // main title, X legend, Y legend, X grad, Y grad, indices
   std::array<Font_Spec, 8> fonts{};
-  Font_Spec symbol_font;          // the Greek letters of the standard x legends
+  Font_Spec x_legend_symbol_font;          // the Greek letters of the standard x legends
   std::map<int, Font_Spec> fitted_title_fonts;  // the main title's font made smaller, by size
   bool x_legend_font_set = false;  // the user chose the X legend's font
   float frame_fraction = 0.7f;
@@ -268,11 +268,11 @@ struct Cardomex {
   bool stop_requested = false;   // the close procedure agreed: end the run
 
   // ---- cell and group calculators (cellcalc/): the reflection list's last
-  // values besides hkl_cell, hkl_wavelength and the group, and their windows
-  std::string hkl_title;
-  float hkl_2theta_min = 0, hkl_2theta_max = 180;
-  bool hkl_initialised = false;
-  int hkl_window = 0, sg_console_window = 0, sg_report_window = 0, weight_window = 0;
+  // values besides hkl_cell, gen_wavelength and the group, and their windows
+  std::string gen_title;
+  float gen_2theta_min = 0, gen_2theta_max = 180;
+  bool gen_initialised = false;
+  int gen_window = 0, sg_console_window = 0, sg_report_window = 0, weight_window = 0;
   float cell_volume = 0;
   // ---- point tools (engine/point_tools.cpp): what the readers keep for them
   std::vector<std::array<float, 3>> Profile_parameter;  // peak-fit file: intensity, FWHM, eta of each reflection

@@ -421,7 +421,7 @@ void read_dialog_formats(Reader& r) {
   // the first line naming default formats (the writer puts this section
   // before the command line's)
   const int k = find_section(r.f, "DEFAULT FORMAT");
-  const auto defaults = [&c] { c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101; };
+  const auto defaults = [&c] { c.default_format_pattern = 1, c.default_format_raw = 56, c.default_format_rietveld = 101; };
   if (k < 0 || !has_line(r.f, k)) return defaults();
   std::vector<float> v;
   if (nan_field(c, r.f.lines[k]) || !counted_reals(r.f.lines[k], v, 0) || v.size() > 3)
@@ -429,9 +429,9 @@ void read_dialog_formats(Reader& r) {
   // one or two numbers leave the formats they do not give as they were
   const int a = int(v[0]), b = v.size() > 1 ? int(v[1]) : 56, p = v.size() > 2 ? int(v[2]) : 101;
   if (a < 1 || a > 16 || b < 51 || b > 58 || p < 100 || p > 106) return defaults();
-  c.default_pattern_format = a;
-  if (v.size() > 1) c.default_raw_format = b;
-  if (v.size() > 2) c.default_profile_format = p;
+  c.default_format_pattern = a;
+  if (v.size() > 1) c.default_format_raw = b;
+  if (v.size() > 2) c.default_format_rietveld = p;
 }
 
 // A colour line: the text after the first ":" as an integer or a colour text.
@@ -562,15 +562,15 @@ bool read_dir_file(Cardomex& c) {
       c.current_format = n;
       // The format and the name go to the kind of file they belong to.
       if (n >= 51 && n <= 58) {
-        c.default_raw_format = n;
+        c.default_format_raw = n;
         c.last_raw_data_file = c.last_data_file, c.last_data_file.clear();
       } else if (n >= 100 && n <= 106) {
-        c.default_profile_format = n;
+        c.default_format_rietveld = n;
         c.last_profile_file = c.last_data_file, c.last_data_file.clear();
       } else if (n == -1) {
         c.last_format_m1_file = c.last_data_file, c.last_data_file.clear();
       } else if (n >= 1 && n <= 16) {  // a pattern format; no other is a default
-        c.default_pattern_format = n;
+        c.default_format_pattern = n;
       }
     }
   }
@@ -728,8 +728,8 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("");
   for (const auto& k : resolution_lines(c)) L.push_back(k);
   L.push_back("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]");
-  L.push_back("   " + write_I(c.default_pattern_format, 3) + " " + write_I(c.default_raw_format, 3) + " " +
-              write_I(c.default_profile_format, 3));
+  L.push_back("   " + write_I(c.default_format_pattern, 3) + " " + write_I(c.default_format_raw, 3) + " " +
+              write_I(c.default_format_rietveld, 3));
   L.push_back("");
   L.push_back("[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]");
   L.push_back("  " + write_I(c.dat_format, 3) + "  " + write_I(c.prf_format, 3) + "  " + write_I(c.uxd_format, 3));

@@ -451,7 +451,7 @@ void definition_couleurs(Cardomex& c) {
   c.MIC_pattern = c.set_MIC_pattern;
   c.XRF_pattern = c.set_XRF_pattern;
   for (auto &f : c.fonts) f.handle = 0;
-  c.symbol_font.handle = 0;
+  c.x_legend_symbol_font.handle = 0;
 }
 
 void main_window_brush(Cardomex& c) {
@@ -468,7 +468,7 @@ void close_window(int& w) {
 // Every window beside the main window and the log: the lists, reports,
 // information and guide windows, the reading-data box and the scan stop box.
 void close_secondary_windows(Cardomex& c) {
-  for (int* w : {&c.info_window, &c.names_window, &c.hkl_window, &c.sg_console_window, &c.sg_report_window,
+  for (int* w : {&c.info_window, &c.names_window, &c.gen_window, &c.sg_console_window, &c.sg_report_window,
                  &c.weight_window, &c.view_window, &c.reflections_list_window, &c.bragg_list_window,
                  &c.normalisation_window, &c.dlg.background_window, &c.dlg.points_window, &c.dlg.reflections_window,
                  &c.dlg.fit_reflections_window, &c.calc.peaks_window,

@@ -130,7 +130,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   c.determine_intrinsic_profile = true;
   c.cardomex_data_file[0] = {"*.XY;*.ABC", "1. my columns"};
   c.single_crystal_prf_mode = -2, c.single_crystal_mic_mode = 2;
-  c.default_pattern_format = 9;
+  c.default_format_pattern = 9;
   c.prf_format = 106;  // the last of the profile formats, written second
   script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in  folder.\n");
   EXPECT_EQ(rw_control(c, 129), 1);
@@ -189,7 +189,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_EQ(r.cardomex_data_file[11][0], "*.CPI") << "a format the file does not give keeps its filter";
   EXPECT_EQ(r.single_crystal_prf_mode, -2);
   EXPECT_EQ(r.single_crystal_mic_mode, 2);
-  EXPECT_EQ(r.default_pattern_format, 9);
+  EXPECT_EQ(r.default_format_pattern, 9);
   EXPECT_EQ(r.prf_format, 106);
   EXPECT_EQ(r.uxd_format, 56);
   // the reader moves the types left: the default types' leading blank goes
@@ -403,16 +403,16 @@ TEST_F(AuditShell, SettingsReaderCases) {
        }},
       {"one default format", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5\n",
        [](const Cardomex& c) {
-         EXPECT_EQ(c.default_pattern_format, 5);
-         EXPECT_EQ(c.default_raw_format, 56);
+         EXPECT_EQ(c.default_format_pattern, 5);
+         EXPECT_EQ(c.default_format_raw, 56);
        }},
       {"a default format out of its range", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5  40  101\n",
-       [](const Cardomex& c) { EXPECT_EQ(c.default_pattern_format, 1); }},
+       [](const Cardomex& c) { EXPECT_EQ(c.default_format_pattern, 1); }},
       {"default formats under a shorter title", "[DEFAULT FORMATS]\n  2  52  102\n",
        [](const Cardomex& c) {
-         EXPECT_EQ(c.default_pattern_format, 2);
-         EXPECT_EQ(c.default_raw_format, 52);
-         EXPECT_EQ(c.default_profile_format, 102);
+         EXPECT_EQ(c.default_format_pattern, 2);
+         EXPECT_EQ(c.default_format_raw, 52);
+         EXPECT_EQ(c.default_format_rietveld, 102);
        }},
       {"single-crystal values", "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n  -3  2\n",
        [](const Cardomex& c) {
@@ -778,9 +778,9 @@ TEST_F(AuditShell, DirectoryFileFormatAndStylesOfTheReader) {
     c.last_selected_file = (dir / "data" / k.file).string();
     c.current_format = k.format;
     reinitialisation(c);
-    EXPECT_EQ(c.default_pattern_format, k.pattern) << k.file;
-    EXPECT_EQ(c.default_raw_format, k.raw) << k.file;
-    EXPECT_EQ(c.default_profile_format, k.profile) << k.file;
+    EXPECT_EQ(c.default_format_pattern, k.pattern) << k.file;
+    EXPECT_EQ(c.default_format_raw, k.raw) << k.file;
+    EXPECT_EQ(c.default_format_rietveld, k.profile) << k.file;
     const auto full = [&](const std::string& n) { return n.empty() ? n : (dir / "data" / n).string(); };
     EXPECT_EQ(c.last_data_file, full(k.last)) << k.file;
     EXPECT_EQ(c.last_raw_data_file, full(k.last_raw)) << k.file;

@@ -132,8 +132,8 @@ TEST_F(Cellcalc, ReflectionListFilesAndLatticeForcing) {
   EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{4, 5, 6, 80, 80, 80}));
   EXPECT_EQ(c.hkl_cell, (std::array<float, 6>{4, 4, 4, 90, 90, 90}));
   EXPECT_EQ(fs::path(c.working_directory), fs::current_path() / "") << "the lists' folder is the data folder";
-  EXPECT_TRUE(rwkit::window_exists(c.hkl_window));
-  EXPECT_NE(rwkit::window_text(c.hkl_window).find(" HKL list generation:"), std::string::npos);
+  EXPECT_TRUE(rwkit::window_exists(c.gen_window));
+  EXPECT_NE(rwkit::window_text(c.gen_window).find(" HKL list generation:"), std::string::npos);
   // the range 50-40 becomes 0-180; group 194 forces gamma to 120
   hkl_dialog({"3.2", "3.2", "5.2", "90", "90", "90"}, "1.5406", "50", "40", 194, 23, "  Hexagonal");
   const auto hex = lines_of(dir / "gen_hkl.out");
@@ -160,14 +160,14 @@ TEST_F(Cellcalc, ReflectionDialogAsShownKeepsItsValues) {
   EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
   rwkit::end_dialog_answers();
   EXPECT_EQ(c.cell_parameters, fine);
-  EXPECT_EQ(c.hkl_wavelength, 1.540598f);
+  EXPECT_EQ(c.gen_wavelength, 1.540598f);
   const auto out = lines_of(dir / "gen_hkl.out");
   ASSERT_GT(out.size(), 9u);
   EXPECT_EQ(out[4], " Wavelength:     1.54060");
   // a field typed anew is read as typed
   hkl_dialog({"5.4309", "5.4309", "5.4309", "90", "90", "90"}, "1.54", "0", "90", 1);
   EXPECT_EQ(c.cell_parameters[0], 5.4309f);
-  EXPECT_EQ(c.hkl_wavelength, 1.54f);
+  EXPECT_EQ(c.gen_wavelength, 1.54f);
 }
 
 // Cancel, an empty cell field or an unreadable or non-positive value: no
@@ -181,7 +181,7 @@ TEST_F(Cellcalc, RefusedReflectionDialogsWriteNothing) {
   EXPECT_FALSE(fs::exists(dir / "gen_hkl.out"));
   EXPECT_FALSE(fs::exists(dir / "gen_hkl_out.txt"));
   EXPECT_FLOAT_EQ(c.hkl_cell[0], 4.5f) << "read before the faulty value";
-  EXPECT_EQ(c.hkl_space_group_number, 0) << "no group chosen yet";
+  EXPECT_EQ(c.gen_spg_number, 0) << "no group chosen yet";
 }
 
 // "PCR" mode reports the control file's group, and nothing before one was

@@ -699,7 +699,7 @@ TEST_F(CifBrowse, GuideAndSettingsWindowsCopyTheMarkedText) {
 // The space-group report of the control file copies what is marked.
 TEST_F(CifBrowse, SpaceGroupReportCopiesTheMarkedText) {
   Cardomex c = run();
-  c.hkl_space_group_number = 14, c.hkl_space_group_symbol = "P 21/c";
+  c.gen_spg_number = 14, c.gen_spg_symbol = "P 21/c";
   rw_control(c, 1004);
   const std::string marked = drag_in("PCR space group infos: ");
   EXPECT_FALSE(marked.empty());

@@ -394,7 +394,7 @@ TEST_F(Dialogs, Formats) {
   dialog_box_format(c, f);
   done();
   EXPECT_EQ(c.dlg.numero_format, 11);
-  EXPECT_EQ(c.default_pattern_format, 11);
+  EXPECT_EQ(c.default_format_pattern, 11);
   EXPECT_EQ(f.pattern, "*.DAT;*.GSS;*.GSA");
   answer({{{}, End::Escape, 0}});
   dialog_box_format(c, f);
@@ -402,7 +402,7 @@ TEST_F(Dialogs, Formats) {
   EXPECT_EQ(c.dlg.numero_format, 0) << "Cancel abandons the open";
   EXPECT_EQ(c.dlg.format_items[0][12].options.state, 1) << "the next opening preselects 11";
   Cardomex kept = run_with(0);
-  kept.default_pattern_format = 16;  // as the settings file left it
+  kept.default_format_pattern = 16;  // as the settings file left it
   answer({{{}, End::Escape, 0}});
   dialog_box_format(kept, f);
   done();

@@ -547,20 +547,20 @@ TEST(CardomexControlFile, CellWavelengthAndGroup) {
     EXPECT_NEAR(c.hkl_cell[i], cell[i], 1e-2f) << i;
     EXPECT_FLOAT_EQ(c.cell_parameters[i], c.hkl_cell[i]);
   }
-  EXPECT_GT(c.hkl_wavelength, 0.5f);
-  EXPECT_EQ(c.hkl_space_group_symbol, "P -3 m 1");
-  EXPECT_EQ(c.hkl_space_group_number, 164);
+  EXPECT_GT(c.gen_wavelength, 0.5f);
+  EXPECT_EQ(c.gen_spg_symbol, "P -3 m 1");
+  EXPECT_EQ(c.gen_spg_number, 164);
   // A long symbol is cut to 20 characters; a missing file or marker changes nothing.
   Here h;
   const std::string pcr = h.write("x.pcr", "F d -3 m                      <--Space group symbol\n");
   read_pcr_file(c, pcr, "SPACE_GROUP");
-  EXPECT_EQ(c.hkl_space_group_symbol, "F d -3 m");
-  EXPECT_EQ(c.hkl_space_group_number, 227);
-  EXPECT_EQ(c.hkl_space_group.Spg_Num, 227);
+  EXPECT_EQ(c.gen_spg_symbol, "F d -3 m");
+  EXPECT_EQ(c.gen_spg_number, 227);
+  EXPECT_EQ(c.gen_spacegroup.Spg_Num, 227);
   read_pcr_file(c, (h.dir / "none.pcr").string(), "CELL");
   read_pcr_file(c, pcr, "WAVE");
   EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
-  EXPECT_GT(c.hkl_wavelength, 0.5f);
+  EXPECT_GT(c.gen_wavelength, 0.5f);
 }
 
 // Two phases: only the first marker of each kind counts; the cell may run
@@ -576,24 +576,24 @@ TEST(CardomexControlFile, FirstPhaseAndUnreadableValues) {
                      "P 63/m m c           <--Space group symbol\n" + mark +
                      " 3.1 3.1 5.0 90 90 120\n! lambda1\n 0.7093\n");
   Cardomex c = quiet_run();
-  c.hkl_wavelength = 0;
+  c.gen_wavelength = 0;
   for (const char* k : {"CELL", "WAVE", "SPACE_GROUP"}) read_pcr_file(c, pcr, k);
   EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{5.431f, 5.431f, 5.431f, 90, 90, 90}));
   EXPECT_EQ(c.hkl_cell, c.cell_parameters);
-  EXPECT_FLOAT_EQ(c.hkl_wavelength, 1.54056f);
-  EXPECT_EQ(c.hkl_space_group_symbol, "F d -3 m");
-  EXPECT_EQ(c.hkl_space_group_number, 227);
+  EXPECT_FLOAT_EQ(c.gen_wavelength, 1.54056f);
+  EXPECT_EQ(c.gen_spg_symbol, "F d -3 m");
+  EXPECT_EQ(c.gen_spg_number, 227);
   // a long symbol is cut to its first 20 characters, leading blanks dropped
   read_pcr_file(c, h.write("long.pcr", "   P 63/m m c P 63/m m c <--Space group symbol\n"), "SPACE_GROUP");
-  EXPECT_EQ(c.hkl_space_group_symbol, "P 63/m m c P 63/m");
+  EXPECT_EQ(c.gen_spg_symbol, "P 63/m m c P 63/m");
   // unreadable values change nothing, but the cell still reaches hkl_cell
   c.cell_parameters = {4, 4, 4, 90, 90, 90};
   const std::string bad = h.write("bad.pcr", mark + " 3.1 3.1 abc 90 90 120\n! lambda1\n lambda\n");
   for (const char* k : {"CELL", "WAVE", "SPACE_GROUP", "OTHER"}) read_pcr_file(c, bad, k);
   EXPECT_EQ(c.hkl_cell, (std::array<float, 6>{4, 4, 4, 90, 90, 90}));
   EXPECT_EQ(c.cell_parameters, c.hkl_cell);
-  EXPECT_FLOAT_EQ(c.hkl_wavelength, 1.54056f);
-  EXPECT_EQ(c.hkl_space_group_symbol, "P 63/m m c P 63/m");
+  EXPECT_FLOAT_EQ(c.gen_wavelength, 1.54056f);
+  EXPECT_EQ(c.gen_spg_symbol, "P 63/m m c P 63/m");
 }
 
 // Dashes head the list as a comment and end it after a name; names are

@@ -800,8 +800,8 @@ TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
   EXPECT_EQ(calls(1), (std::vector<std::string>{bin("editor") + " " + (dir / "b.pcr").string()}));
   EXPECT_EQ(c.pcr_file, (dir / "b.pcr").string());
   EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
-  EXPECT_GT(c.hkl_wavelength, 0.5f);
-  EXPECT_EQ(c.hkl_space_group_number, 164);
+  EXPECT_GT(c.gen_wavelength, 0.5f);
+  EXPECT_EQ(c.gen_spg_number, 164);
   EXPECT_EQ(c.selected_short_name, "b.pcr") << "the file last chosen in a dialog";
   // The extension decides which input a file is remembered as, whatever the kind asked.
   std::ofstream(dir / "s.dic") << "dic\n";
