@@ -584,3 +584,49 @@ TEST(FitProfileFile, PeakCountLineWithoutColon) {
   EXPECT_FLOAT_EQ(c.pat[4].x[0], 28.44f);
   fs::remove_all(dir);
 }
+
+// A fit-profile file with more peaks than points, or whose data end early or
+// hold an unreadable field: the peaks are the ones its lines carry, and a
+// short or damaged file is refused with its line, nothing of an earlier plot
+// taken for its points.
+TEST(FitProfileFile, PeaksBeyondThePointsAndDamagedData) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_xrf_damaged_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const auto first_lines = [](int n) {
+    std::istringstream in(text_of(data_dir / "sample.xrf"));
+    std::string t, l;
+    for (int k = 0; k < n && std::getline(in, l); ++k) t += l + "\n";
+    return t;
+  };
+  struct Xrf {
+    const char* what;
+    std::string text;
+    int points, peaks;    // read: the profile's points and the peaks of pattern 5
+    const char* message;  // refused: the message
+  };
+  const Xrf cases[] = {
+      {"25 peaks on 20 points", changed("sample.xrf", "peaks :      2", "peaks :     25"), 20, 20, ""},
+      {"a file ending at its 5th point", first_lines(12), 0, 0,
+       "Error reading the profile: the file ends before its points (p.xrf, line 12)"},
+      {"an unreadable observed count", changed("sample.xrf", "   8045.00", "    80x5.0"), 0, 0,
+       "Error reading the profile point 3 (p.xrf, line 10)"},
+      {"a header ending at its 3rd line", first_lines(3), 0, 0, "Error reading line 4: wavelength"},
+  };
+  for (const auto& k : cases) {
+    std::ofstream(dir / "p.xrf", std::ios::binary) << k.text;
+    Cardomex c;
+    const std::string err = read_profile(c, dir / "p.xrf", 100);
+    ASSERT_EQ(c.data_read_ok, k.points > 0) << k.what << ": " << err;
+    if (k.points == 0) {
+      EXPECT_NE(err.find(k.message), std::string::npos) << k.what << ": " << err;
+      continue;
+    }
+    EXPECT_EQ(c.pat[0].npts, k.points) << k.what;
+    EXPECT_EQ(c.pat[4].npts, k.peaks) << k.what;
+    EXPECT_EQ(c.profile_parameter.size(), static_cast<std::size_t>(k.peaks)) << k.what;
+    EXPECT_FLOAT_EQ(c.pat[4].x[1], 28.6f) << k.what;
+    EXPECT_FLOAT_EQ(c.profile_parameter[1][0], 40.2f) << k.what;
+    EXPECT_FLOAT_EQ(c.pat[4].x[2], 0.0f) << k.what << ": a line of five fields has no peak";
+  }
+  fs::remove_all(dir);
+}
