@@ -623,9 +623,9 @@ TEST(FitProfileFile, PeaksBeyondThePointsAndDamagedData) {
     }
     EXPECT_EQ(c.pat[0].npts, k.points) << k.what;
     EXPECT_EQ(c.pat[4].npts, k.peaks) << k.what;
-    EXPECT_EQ(c.profile_parameter.size(), static_cast<std::size_t>(k.peaks)) << k.what;
+    EXPECT_EQ(c.Profile_parameter.size(), static_cast<std::size_t>(k.peaks)) << k.what;
     EXPECT_FLOAT_EQ(c.pat[4].x[1], 28.6f) << k.what;
-    EXPECT_FLOAT_EQ(c.profile_parameter[1][0], 40.2f) << k.what;
+    EXPECT_FLOAT_EQ(c.Profile_parameter[1][0], 40.2f) << k.what;
     EXPECT_FLOAT_EQ(c.pat[4].x[2], 0.0f) << k.what << ": a line of five fields has no peak";
   }
   fs::remove_all(dir);
