@@ -60,6 +60,27 @@ Cardomex quiet_run() {
   return c;
 }
 
+// Reads `file` in `format` on the run and gives back what it wrote to
+// standard error.
+std::string read_said(Cardomex& c, int format, const std::string& file) {
+  c.current_format = format;
+  c.current_file = file;
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  return testing::internal::GetCapturedStderr();
+}
+
+// A command-line run (no unit asked) of Max_Points 3 reads a GSAS file whose
+// first bank of four points is binned `binning`; what it said is given back.
+std::string read_long_first_bank(Cardomex& c, const Folder& f, const std::string& binning) {
+  c.command_line_plot = true;
+  c.max_points = 3;
+  return read_said(c, 11,
+                   f.write("long.gsa", "title\nBANK 1 4 1 " + binning +
+                                           " 20000 10 0 0 ESD\n"
+                                           "     100      10     200      20     300      30     400      40\n"));
+}
+
 }  // namespace
 
 TEST(CardomexText, ColumnsColoursAndDecimals) {
@@ -568,11 +589,7 @@ TEST(CardomexReaders, RigakuTextDataEndOrError) {
                {"5.04,abc\n5.06 125\n", 0, "Error reading Y data"}};
   for (const auto& t : cases) {
     Cardomex c = quiet_run();
-    c.current_file = f.write("r.txt", head + t.rest);
-    c.current_format = 15;
-    testing::internal::CaptureStderr();
-    lecture_fichier(c);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = read_said(c, 15, f.write("r.txt", head + t.rest));
     if (!t.message) {
       ASSERT_TRUE(c.data_read_ok) << t.rest << err;
       EXPECT_EQ(c.pat[0].npts, t.npts) << t.rest;
@@ -596,11 +613,7 @@ TEST(CardomexReaders, RefusedFiles) {
                         {"10 1\n11 2\nEND\n", "Error reading X and Y data (bad.dat, line 3)"}};
   for (const Case& t : cases) {
     Cardomex c = quiet_run();
-    c.current_file = f.write("bad.dat", t.text);
-    c.current_format = 1;
-    testing::internal::CaptureStderr();
-    lecture_fichier(c);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = read_said(c, 1, f.write("bad.dat", t.text));
     EXPECT_FALSE(c.data_read_ok);
     EXPECT_EQ(c.nb_patterns, 0) << "the pattern slot is given back";
     EXPECT_NE(err.find(t.message), std::string::npos) << err;
@@ -626,11 +639,8 @@ TEST(CardomexReaders, RefusedFiles) {
   // More points than Max_Points: the read fails with the notice.
   Cardomex s = quiet_run();
   s.max_points = 3;
-  s.current_file = f.write("long.dat", "1 1\n2 2\n3 3\n4 4\n");
-  s.current_format = 1;
-  testing::internal::CaptureStderr();
-  lecture_fichier(s);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints in \"cardomex.set !"),
+  EXPECT_NE(read_said(s, 1, f.write("long.dat", "1 1\n2 2\n3 3\n4 4\n"))
+                .find("! NPTS = 4. Please increase MaxPoints in \"cardomex.set !"),
             std::string::npos);
   EXPECT_FALSE(s.data_read_ok);
 }
@@ -1784,14 +1794,7 @@ TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
 TEST(CardomexReaders, GsasFirstBankTooLongDecidesNoUnit) {
   Folder f;
   Cardomex c = quiet_run();
-  c.command_line_plot = true;
-  c.max_points = 3;
-  c.current_format = 11;
-  c.current_file = f.write("long.gsa", "title\nBANK 1 4 1 CONST 20000 10 0 0 ESD\n"
-                                        "     100      10     200      20     300      30     400      40\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = read_long_first_bank(c, f, "CONST");
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find("! NPTS = 3. Please increase MaxPoints"), std::string::npos) << err;
   EXPECT_EQ(c.gsas_x_unit, 0);
@@ -1891,11 +1894,8 @@ TEST(CardomexReaders, GsasUnknownTypeNamedByFiveCharacters) {
   Folder f;
   Cardomex c = quiet_run();
   c.command_line_plot = true;
-  c.current_format = 11;
-  c.current_file = f.write("type.gsa", "title\nBANK 1 2 1 CONST 20000 10 0 0 COUNTS\n     100      10     200      20\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = read_said(
+      c, 11, f.write("type.gsa", "title\nBANK 1 2 1 CONST 20000 10 0 0 COUNTS\n     100      10     200      20\n"));
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find(" !! COUNT keyword not recognized by Cardomex !!"), std::string::npos) << err;
 }
@@ -1905,14 +1905,7 @@ TEST(CardomexReaders, GsasUnknownTypeNamedByFiveCharacters) {
 TEST(CardomexReaders, GsasPointCountCheckedBeforeBinning) {
   Folder f;
   Cardomex c = quiet_run();
-  c.command_line_plot = true;
-  c.max_points = 3;
-  c.current_format = 11;
-  c.current_file = f.write("long.gsa", "title\nBANK 1 4 1 SLOG 20000 10 0 0 ESD\n"
-                                        "     100      10     200      20     300      30     400      40\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = read_long_first_bank(c, f, "SLOG");
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find("! NPTS = 3. Please increase MaxPoints"), std::string::npos) << err;
   EXPECT_EQ(err.find("Only BINTYP=CONST"), std::string::npos) << err;
@@ -1954,11 +1947,7 @@ TEST(CardomexReaders, GsasBanksBeforeARefusedBankStay) {
     Cardomex c = quiet_run();
     c.command_line_plot = true;
     c.max_points = 3;
-    c.current_format = 11;
-    c.current_file = f.write("two.gsa", "title\n" + good + k.second);
-    testing::internal::CaptureStderr();
-    lecture_fichier(c);
-    testing::internal::GetCapturedStderr();
+    read_said(c, 11, f.write("two.gsa", "title\n" + good + k.second));
     EXPECT_FALSE(c.data_read_ok) << k.what;
     ASSERT_EQ(c.nb_patterns, 1) << k.what;
     EXPECT_EQ(c.pat[0].npts, 2) << k.what;
@@ -2265,11 +2254,7 @@ TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
   }
   // a refusal names the line of the file, the comment lines counted
   Cardomex c = quiet_run();
-  c.current_format = 3;
-  c.current_file = f.write("flat.dat", "! comment\n10.0 0.1 10.0\n 1   100\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = read_said(c, 3, f.write("flat.dat", "! comment\n10.0 0.1 10.0\n 1   100\n"));
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find("! THmin <= THmax ! (flat.dat, line 2)"), std::string::npos) << err;
 }
@@ -2355,11 +2340,7 @@ TEST(CardomexReaders, CommentLineColumnsAndFirstLineError) {
                {"4\nabc\n", "Error reading Y data (y.dat, line 2)"}};
   for (const auto& t : cases) {
     Cardomex y = quiet_run();
-    y.current_file = f.write("y.dat", t.text);
-    y.current_format = 1;
-    testing::internal::CaptureStderr();
-    lecture_fichier(y);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = read_said(y, 1, f.write("y.dat", t.text));
     EXPECT_FALSE(y.data_read_ok) << t.text;
     EXPECT_NE(err.find(t.message), std::string::npos) << err;
   }
@@ -2389,11 +2370,7 @@ TEST(CardomexReaders, TooManyPointsThenTheTimeOfFlightCheck) {
   // a first pattern of times of flight, too long: refused, the x kind kept
   Cardomex d = quiet_run();
   d.max_points = 3;
-  d.current_format = 1;
-  d.current_file = f.write("long_tof.dat", "2000 1\n2010 2\n2020 3\n2030 4\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(d);
-  err = testing::internal::GetCapturedStderr();
+  err = read_said(d, 1, f.write("long_tof.dat", "2000 1\n2010 2\n2020 3\n2030 4\n"));
   EXPECT_FALSE(d.data_read_ok);
   EXPECT_EQ(err.find("cannot be mixed"), std::string::npos) << err;
   EXPECT_FALSE(d.x_is_tof);
@@ -2405,11 +2382,8 @@ TEST(CardomexReaders, Format6ParameterLineAndSigmaFields) {
   Folder f;
   const std::string head = "title\nl2\nl3\n", params = "     3       0.0       0.0    1       0.0       0.0\n";
   Cardomex c = quiet_run();
-  c.current_format = 6;
-  c.current_file = f.write("bang.dat", head + "! a note\n" + params + "10 1 11\n4 9 16\n    2.00    3.00    4.00\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = read_said(
+      c, 6, f.write("bang.dat", head + "! a note\n" + params + "10 1 11\n4 9 16\n    2.00    3.00    4.00\n"));
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find("Error reading line 4 (bang.dat, line 4)"), std::string::npos) << err;
   // 12 points: a sigma line of two fields, then a line of ten
@@ -2443,11 +2417,7 @@ TEST(CardomexReaders, RangeLineErrorsOfFormats5And10) {
   };
   for (const auto& t : cases) {
     Cardomex c = quiet_run();
-    c.current_format = t.format;
-    c.current_file = f.write("r.dat", t.text);
-    testing::internal::CaptureStderr();
-    lecture_fichier(c);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = read_said(c, t.format, f.write("r.dat", t.text));
     EXPECT_FALSE(c.data_read_ok) << t.format;
     EXPECT_NE(err.find(t.message), std::string::npos) << err;
   }
@@ -2469,11 +2439,7 @@ TEST(CardomexReaders, HeaderReadErrorsOfTheInstrumentFormats) {
   };
   for (const auto& t : cases) {
     Cardomex c = quiet_run();
-    c.current_format = t.format;
-    c.current_file = f.write("h.dat", t.text);
-    testing::internal::CaptureStderr();
-    lecture_fichier(c);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = read_said(c, t.format, f.write("h.dat", t.text));
     EXPECT_FALSE(c.data_read_ok) << t.format;
     EXPECT_NE(err.find("Cardomex message: ERROR in file " + c.current_file), std::string::npos) << err;
     EXPECT_NE(err.find(t.message), std::string::npos) << err;
@@ -2525,11 +2491,7 @@ TEST(CardomexReaders, Format5RangeOverTwoLines) {
   EXPECT_FLOAT_EQ(p.sig[0], 4.0f);
   EXPECT_FLOAT_EQ(p.sig[2], 6.0f);
   Cardomex e = quiet_run();
-  e.current_format = 5;
-  e.current_file = f.write("bad5.dat", "10 0.5\n11\n       1       2       3\nabc\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(e);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = read_said(e, 5, f.write("bad5.dat", "10 0.5\n11\n       1       2       3\nabc\n"));
   EXPECT_FALSE(e.data_read_ok);
   EXPECT_NE(err.find("(bad5.dat, line 4)"), std::string::npos) << err;
 }
@@ -2539,11 +2501,9 @@ TEST(CardomexReaders, Format5RangeOverTwoLines) {
 TEST(CardomexReaders, Format10PairsAfterARangeOverTwoLines) {
   Folder f;
   Cardomex c = quiet_run();
-  c.current_format = 10;
-  c.current_file = f.write("z10.dat", "l1\nl2\nl3\nl4\n10 0.5\n     11.0\n     1        10     0        10     3        10\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = read_said(
+      c, 10,
+      f.write("z10.dat", "l1\nl2\nl3\nl4\n10 0.5\n     11.0\n     1        10     0        10     3        10\n"));
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find(" ! Zero time at     2point ! (z10.dat, line 7)"), std::string::npos) << err;
 }
@@ -2553,11 +2513,8 @@ TEST(CardomexReaders, Format10PairsAfterARangeOverTwoLines) {
 TEST(CardomexReaders, Format10ShortFileNamesTheFirstMissingTime) {
   Folder f;
   Cardomex c = quiet_run();
-  c.current_format = 10;
-  c.current_file = f.write("s10.dat", "l1\nl2\nl3\nl4\n10.0 0.1 10.3\n    1.        10    2.        10\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err =
+      read_said(c, 10, f.write("s10.dat", "l1\nl2\nl3\nl4\n10.0 0.1 10.3\n    1.        10    2.        10\n"));
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find(" ! Zero time at     3point ! (s10.dat, line 6)"), std::string::npos) << err;
   EXPECT_EQ(err.find("Zero time in"), std::string::npos) << err;
@@ -2572,11 +2529,7 @@ TEST(CardomexReaders, Format10BeyondMaxPointsBeforeItsTimes) {
                             "     1        10     2        10     3        10\n"}) {
     Cardomex c = quiet_run();
     c.max_points = 2;
-    c.current_format = 10;
-    c.current_file = f.write("m10.dat", std::string("l1\nl2\nl3\nl4\n10 1 12\n") + times);
-    testing::internal::CaptureStderr();
-    lecture_fichier(c);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = read_said(c, 10, f.write("m10.dat", std::string("l1\nl2\nl3\nl4\n10 1 12\n") + times));
     EXPECT_FALSE(c.data_read_ok);
     EXPECT_NE(err.find("! NPTS = 2. Please increase MaxPoints"), std::string::npos) << err;
     EXPECT_EQ(err.find("Zero time"), std::string::npos) << err;
@@ -2784,11 +2737,7 @@ TEST(CardomexReaders, HeaderRangeKept) {
   }
   Cardomex c = quiet_run();
   // a refused header (its start above its end) leaves the range as it was
-  c.current_format = 2;
-  c.current_file = f.write("refused.dat", "1000 1 500\n1 2 3\n");
-  testing::internal::CaptureStderr();
-  lecture_fichier(c);
-  testing::internal::GetCapturedStderr();
+  read_said(c, 2, f.write("refused.dat", "1000 1 500\n1 2 3\n"));
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_FLOAT_EQ(c.theta_min, 0.0f);
   c.theta_min = 1000.0f;
