@@ -43,6 +43,43 @@ std::string text_of(const fs::path& p) {
   return s.str();
 }
 
+// The dialog's answer: control file, data text, numbers, ticks.
+DialogAnswer series_answer(const std::string& data, int first, int last,
+                           std::vector<std::pair<int, std::string>> more = {}) {
+  DialogAnswer a{.values = {{4, data}, {6, std::to_string(first)}, {8, std::to_string(last)}}, .press = 25};
+  a.values.insert(a.values.end(), more.begin(), more.end());
+  return a;
+}
+
+// A reflection list of two data files at x 100 and 200, (1 0 0) of
+// intensity 100 in both.
+std::string one_reflection_list() {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  return list;
+}
+
+// The same with (1 1 0) after it, of intensity 50 and 100.
+std::string two_reflection_list() {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  return list;
+}
+
+// A pattern of a data file held as pattern 1, as a read leaves it.
+void hold_a_data_file_pattern(Cardomex& c) {
+  c.nb_patterns = 1;
+  Pattern& p = c.pat[0];
+  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace_pattern = true;
+  p.file.file_name = p.file.short_name = "old.xy";
+  p.file.format_number = 1;
+}
+
 class Series : public ::testing::Test {
  protected:
   fs::path dir, home;
@@ -105,15 +142,18 @@ class Series : public ::testing::Test {
     c.settings_file_name = (dir / "cardomex.set").string();
     read_cardomex_set(c, false);
   }
+  // A series of one data file, a1<ext>, on the control file x.pcr (made by
+  // the test): the main program's stub runs `program`, the script answers the
+  // control file's selector and then `boxes`. Gives back the run's answer.
+  int one_file_series(const std::string& program, const std::string& boxes = "", const std::string& ext = ".dat") {
+    touch("a1" + ext);
+    stub("wzdvk", program);
+    script("selector " + (dir / "x.pcr").string() + "\n" + boxes);
+    rwkit::set_dialog_answers({series_answer("a" + ext, 1, 1, {{12, "1"}})});
+    Cardomex c = run();
+    return rw_control(c, 918);
+  }
 };
-
-// The dialog's answer: control file, data text, numbers, ticks.
-DialogAnswer series_answer(const std::string& data, int first, int last,
-                           std::vector<std::pair<int, std::string>> more = {}) {
-  DialogAnswer a{.values = {{4, data}, {6, std::to_string(first)}, {8, std::to_string(last)}}, .press = 25};
-  a.values.insert(a.values.end(), more.begin(), more.end());
-  return a;
-}
 
 }  // namespace
 
@@ -391,12 +431,9 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
 // are made all the same.
 TEST_F(Series, FailedCopyBackStillMakesTheLists) {
   touch("x.pcr", "control before\n");
-  touch("a1.dat");
-  stub("wzdvk", "echo rewritten > x.pcr\nrm x_save.pcr\nprintf ' d 1\\n' > a1_1.dis\n");
-  script("selector " + (dir / "x.pcr").string() + "\nbox 1 x_save.pcr could not be copied to x.pcr\n");
-  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
-  Cardomex c = run();
-  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(one_file_series("echo rewritten > x.pcr\nrm x_save.pcr\nprintf ' d 1\\n' > a1_1.dis\n",
+                            "box 1 x_save.pcr could not be copied to x.pcr\n"),
+            1);
   EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
   EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
   EXPECT_EQ(series_state().seq_dis_list_file, "a_1_seq.dis");
@@ -406,13 +443,10 @@ TEST_F(Series, FailedCopyBackStillMakesTheLists) {
 // file stays as the main program left it, and the lists are made all the same.
 TEST_F(Series, FailedFinalCopyKeepsTheRunsControlFileAndMakesTheLists) {
   touch("x.pcr", "control before\n");
-  touch("a1.dat");
   fs::create_directories(dir / "x_final.pcr");  // no file can take its place
-  stub("wzdvk", "echo rewritten > x.pcr\nprintf ' d 1\\n' > a1_1.dis\n");
-  script("selector " + (dir / "x.pcr").string() + "\nbox 1 could not be copied to x_final.pcr\n");
-  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
-  Cardomex c = run();
-  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(one_file_series("echo rewritten > x.pcr\nprintf ' d 1\\n' > a1_1.dis\n",
+                            "box 1 could not be copied to x_final.pcr\n"),
+            1);
   EXPECT_EQ(text_of(dir / "x.pcr"), "rewritten\n");
   EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
   EXPECT_EQ(series_state().seq_dis_list_file, "a_1_seq.dis");
@@ -422,12 +456,7 @@ TEST_F(Series, FailedFinalCopyKeepsTheRunsControlFileAndMakesTheLists) {
 // file less the whole extension.
 TEST_F(Series, ResultsNamedWithoutTheWholeExtension) {
   touch("x.pcr", "control\n");
-  touch("a1.y.z");
-  stub("wzdvk", "printf ' d 1\\n' > a1_1.dis\n");
-  script("selector " + (dir / "x.pcr").string() + "\n");
-  rwkit::set_dialog_answers({series_answer("a.y.z", 1, 1, {{12, "1"}})});
-  Cardomex c = run();
-  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(one_file_series("printf ' d 1\\n' > a1_1.dis\n", "", ".y.z"), 1);
   EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DAT file: a1.y.z\n#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
 }
 
@@ -461,12 +490,7 @@ TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
 // The lines of a per-file result go into the list up to 256 characters.
 TEST_F(Series, ListLinesCutAt256Characters) {
   touch("x.pcr", "control\n");
-  touch("a1.dat");
-  stub("wzdvk", "printf '%0300d  \\n' 0 > a1_1.dis\n");
-  script("selector " + (dir / "x.pcr").string() + "\n");
-  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
-  Cardomex c = run();
-  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(one_file_series("printf '%0300d  \\n' 0 > a1_1.dis\n"), 1);
   const std::string list = text_of(dir / "a_1_seq.dis");
   EXPECT_NE(list.find("#  DIS file: a1_1.dis\n" + std::string(256, '0') + "\n"), std::string::npos) << list;
 }
@@ -476,14 +500,10 @@ TEST_F(Series, ListLinesCutAt256Characters) {
 // and the list reads back as the main program wrote it.
 TEST_F(Series, ListFilesInTheProgramsCodePage) {
   touch("x.pcr", "control\n");
-  touch("a1.dat");
-  stub("wzdvk",
-       "printf '  d  90.0\\302\\260\\n' > a1_1.dis\n"
-       "i=0; while [ $i -lt 300 ]; do printf '\\303\\251'; i=$((i+1)); done >> a1_1.dis\necho >> a1_1.dis\n");
-  script("selector " + (dir / "x.pcr").string() + "\n");
-  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
-  Cardomex c = run();
-  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(one_file_series("printf '  d  90.0\\302\\260\\n' > a1_1.dis\n"
+                            "i=0; while [ $i -lt 300 ]; do printf '\\303\\251'; i=$((i+1)); done >> a1_1.dis\n"
+                            "echo >> a1_1.dis\n"),
+            1);
   ASSERT_EQ(text_of(dir / "a1_1.dis").substr(0, 11), "  d  90.0\xc2\xb0");
   const std::string list = text_of(dir / "a_1_seq.dis");
   EXPECT_NE(list.find("#  DIS file: a1_1.dis\n  d  90.0\xb0\n" + std::string(256, '\xe9') + "\n"), std::string::npos)
@@ -604,11 +624,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
       "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0124  0.0001\n";
   touch("s.seq", table);
   touch("bad.seq", "NEW_REFINEMENT a\nNUMPAR 1\nNPHASE 1\nPARVAL x\n");
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
-            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  const std::string list = two_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/";
   script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "bad.seq\nbox 1 Invalid PARVAL line !\n" +
@@ -752,10 +768,7 @@ TEST_F(Series, FurtherTableKeepsTheFirstAsTheCurrentFile) {
 // A list plotted on its own starts the plot over and becomes the current
 // file, the name the exports and the plot heading take.
 TEST_F(Series, FirstListCurveMakesTheListTheCurrentFile) {
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  const std::string list = one_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   touch("old.xy", "1 2\n");
   script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
@@ -771,10 +784,7 @@ TEST_F(Series, FirstListCurveMakesTheListTheCurrentFile) {
 // behind them: the patterns stay, both are drawn, no title over two curves;
 // the distance list likewise.
 TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  const std::string list = one_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   std::string dis = "# Sequential Zandrovi: \n# Number of data files:     1\n PROGRAM TESVALOR\n";
   dis += " Distances less than  3.0\n";
@@ -794,11 +804,7 @@ TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
       {{.values = {{1, "1"}}, .press = 7}, {.values = {{1, "1"}}, .press = 4}, {.values = {{1, "1"}}, .press = 5}});
   Cardomex c = run();
   c.rietveld_plot = true;  // as a profile file leaves it
-  c.nb_patterns = 1;
-  Pattern& p = c.pat[0];
-  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace_pattern = true;
-  p.file.file_name = p.file.short_name = "old.xy";
-  p.file.format_number = 1;
+  hold_a_data_file_pattern(c);
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 2) << "the reflection's curve follows the pattern held";
   EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
@@ -1067,20 +1073,12 @@ TEST_F(Series, FreshStartOfATableMakesRoomForFurtherTables) {
 // The next-reflection button steps through a list whose curve follows a
 // pattern of a data file: the next curve alone as pattern 1.
 TEST_F(Series, NextReflectionAfterACurveBehindAPattern) {
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
-            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  const std::string list = two_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
   rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
   Cardomex c = run();
-  c.nb_patterns = 1;
-  Pattern& p = c.pat[0];
-  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace_pattern = true;
-  p.file.file_name = p.file.short_name = "old.xy";
-  p.file.format_number = 1;
+  hold_a_data_file_pattern(c);
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(rw_control(c, 2014), 1);
@@ -1112,10 +1110,7 @@ TEST_F(Series, ReflectionCurveReadsTheCountedDataFiles) {
 // A first reflection curve, drawn after the fresh start, is still a
 // sequential reflection plot.
 TEST_F(Series, FirstReflectionCurveIsAReflectionPlot) {
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  const std::string list = one_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
   rwkit::set_dialog_answers({{.values = {{1, "1"}, {2, "1"}}, .press = 7}});
@@ -1144,11 +1139,7 @@ TEST_F(Series, FirstReflectionCurveIsAReflectionPlot) {
 // A reflection list chosen again adds its curve after the one in memory;
 // a step to the next reflection rebuilds one curve.
 TEST_F(Series, ListChosenAgainAddsItsCurve) {
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
-            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  const std::string list = two_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/a_1_zdvrseq.hkl\n";
   script(pick + pick);
@@ -1206,11 +1197,7 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
 // A list opens on the reflection last chosen in it, and after File > Reset
 // on its first reflection again.
 TEST_F(Series, ListOpensOnItsFirstReflectionAfterAReset) {
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
-            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  const std::string list = two_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/a_1_zdvrseq.hkl\n";
   script(pick + pick + pick);
@@ -1609,10 +1596,7 @@ TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
         "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
         "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
         "     1  Weight_Fraction:  100.0  0.0\n");
-  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  const std::string list = one_reflection_list();
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/";
   script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n");
