@@ -113,6 +113,14 @@ class CwlFit : public testing::Test {
     return c;
   }
 
+  // The run's main window opened on the zoom [xmin, xmax] x [ymin, ymax]
+  // and drawn.
+  static void shown_zoomed(Cardomex& c, float xmin, float xmax, float ymin, float ymax) {
+    rw_main(c, false);
+    c.zoom_xmin = xmin, c.zoom_xmax = xmax, c.zoom_ymin = ymin, c.zoom_ymax = ymax, c.zoom_on = true;
+    dessin(c);
+  }
+
   // "made_PF.XRF": the automatic fit of one peak of "made.xy" at 30 degrees.
   void made_profile_file() {
     Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
@@ -872,9 +880,7 @@ TEST_F(CwlFit, DoubletJobOfEqualWavelengthsKeepsItsRatio) {
 // later clicks pick nothing.
 TEST_F(CwlFit, SinglePeakFitEndsThePicking) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0.0f, c.zoom_ymax = 600.0f, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 28.5f, 31.5f, 0.0f, 600.0f);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 612), 1);
   ASSERT_TRUE(m.fit_requested);
@@ -914,9 +920,7 @@ TEST_F(CwlFit, PeakPickingAdjustsTheMenus) {
 // while the peaks of a search are shown leaves it as it was.
 TEST_F(CwlFit, PeakTopStatusBesideSearchPeaks) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}});
-  rw_main(c, false);
-  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 24.0f, 27.5f, 80.0f, 450.0f);
   const int w = c.main_window;
   const auto at = [&](float x, float y) {
     return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
@@ -939,9 +943,7 @@ TEST_F(CwlFit, PeakTopStatusBesideSearchPeaks) {
 
 TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}}, "two.xy");
-  rw_main(c, false);
-  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 24.0f, 27.5f, 80.0f, 450.0f);
   const int w = c.main_window;
   const auto at = [&](float x, float y) {
     return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
@@ -1061,9 +1063,7 @@ TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
 // fitting command shows its values with the program's ratio and fits them again.
 TEST_F(CwlFit, MenuFitThenDialog) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 28.5f, 31.5f, 0, 400);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(m.fit_shown);
@@ -1088,9 +1088,7 @@ TEST_F(CwlFit, MenuFitThenDialog) {
 TEST_F(CwlFit, MenuSinglePeakFitLeavesThePatternWhole) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}, {{35.0f, 80.0f, 0.25f, 0.4f}}});
   const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
-  rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 28.5f, 31.5f, 0, 400);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(m.fit_shown);
@@ -1114,9 +1112,7 @@ TEST_F(CwlFit, MenuSinglePeakFitLeavesThePatternWhole) {
 // dialog's "Add peak(s)" started: a later click adds no peak to its set-up.
 TEST_F(CwlFit, AutomaticFitEndsTheAddingOfPeaks) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 28.5f, 31.5f, 0, 400);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(m.fit_shown);
@@ -1137,9 +1133,7 @@ TEST_F(CwlFit, AutomaticFitEndsTheAddingOfPeaks) {
 TEST_F(CwlFit, SecondAutomaticFitKeepsTheDataFileName) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   const Data_File_Features data = c.pat[0].file;
-  rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 28.5f, 31.5f, 0, 400);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(cwl_module(c).fit_shown);
   EXPECT_EQ(c.pat[0].file.file_name, data.file_name);
@@ -1709,9 +1703,7 @@ TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
   const std::string title = "  " + trim(c.pat[0].file.short_name);  // leading blanks stay
   c.title = "another plot title";
   c.max_patterns = 4;
-  rw_main(c, false);
-  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_on = true;
-  dessin(c);
+  shown_zoomed(c, 28.5f, 31.5f, 0, 400);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(cwl_module(c).fit_shown);
   std::ifstream dom(dir / "cdmx_fit.dom"), cal(dir / "cdmx_fit.cal");
