@@ -28,19 +28,19 @@ int main(int argc, char** argv) {
   const int n = 100000;
   for (int k = 0; k < 10; ++k) {
     auto& p = c.pat[k];
-    p.npts = n;
-    p.x.resize(n), p.y.resize(n), p.sig.assign(n, 1.0f);
+    p.nombre_de_points = n;
+    p.X.resize(n), p.Y.resize(n), p.sigY.assign(n, 1.0f);
     for (int i = 0; i < n; ++i) {
       const double x = 5.0 + 145.0 * i / (n - 1);
       double y = 100.0 + 20.0 * k;
       for (int j = 1; j <= 12; ++j) y += 1000.0 / j * std::exp(-std::pow((x - 12.0 * j) / 0.15, 2));
-      p.x[i] = static_cast<float>(x), p.y[i] = static_cast<float>(y + 400.0 * k);
+      p.X[i] = static_cast<float>(x), p.Y[i] = static_cast<float>(y + 400.0 * k);
     }
   }
   auto& r = c.pat[10];
-  r.npts = 2000;
-  for (int j = 0; j < 2000; ++j) r.x.push_back(5.0f + 145.0f * (j + 0.5f) / 2000.0f), r.y.push_back(-200.0f);
-  r.sig.assign(2000, 1.0f);
+  r.nombre_de_points = 2000;
+  for (int j = 0; j < 2000; ++j) r.X.push_back(5.0f + 145.0f * (j + 0.5f) / 2000.0f), r.Y.push_back(-200.0f);
+  r.sigY.assign(2000, 1.0f);
   c.nb_patterns = c.nb_selected_patterns = 11;
   c.data_read_ok = true;
   const std::string out = argc > 1 ? argv[1] : "/tmp/bench_plot_classic.BMP";

@@ -102,8 +102,8 @@ void BM_Cardomex(benchmark::State& s) {
     c.current_file = f;
     c.current_format = cases[k].format;
     cardomex::lecture_fichier(c);
-    if (!c.data_read_ok || c.pat[0].npts != kPoints) s.SkipWithError("cardomex did not read the file");
-    benchmark::DoNotOptimize(c.pat[0].y.data());
+    if (!c.data_read_ok || c.pat[0].nombre_de_points != kPoints) s.SkipWithError("cardomex did not read the file");
+    benchmark::DoNotOptimize(c.pat[0].Y.data());
   }
 }
 BENCHMARK(BM_Cardomex)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -59,20 +59,20 @@ struct Accumulated {
 Accumulated accumulate(Cardomex& c, int ref) {
   const Pattern& r = c.pat[ref - 1];
   Accumulated a;
-  a.y.assign(static_cast<std::size_t>(r.npts), 0.0f);
-  a.sig.assign(static_cast<std::size_t>(r.npts), 0.0f);
+  a.y.assign(static_cast<std::size_t>(r.nombre_de_points), 0.0f);
+  a.sig.assign(static_cast<std::size_t>(r.nombre_de_points), 0.0f);
   for (int k = 1; k <= c.nb_patterns; ++k) {
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace_pattern || p.npts != r.npts) continue;
+    if (!p.trace_pattern || p.nombre_de_points != r.nombre_de_points) continue;
     ++a.taken;
     a.last_name = text::rtrim(p.file.short_name);
     const bool sig = p.sigma && c.use_sigmas;
     a.with_sigma += sig;
-    for (int j = 0; j < r.npts; ++j) {
-      if (!(std::fabs(p.x[j] - r.x[j]) < 0.005f)) continue;
-      a.y[j] += p.y[j];
+    for (int j = 0; j < r.nombre_de_points; ++j) {
+      if (!(std::fabs(p.X[j] - r.X[j]) < 0.005f)) continue;
+      a.y[j] += p.Y[j];
       if (!sig) continue;
-      a.sig[j] = std::sqrt(a.sig[j] * a.sig[j] + p.sig[j] * p.sig[j]);
+      a.sig[j] = std::sqrt(a.sig[j] * a.sig[j] + p.sigY[j] * p.sigY[j]);
       a.sigma_added = true;
     }
   }
@@ -86,15 +86,15 @@ int current_pattern(const Cardomex& c) { return std::clamp(c.selected_pattern, 1
 Pattern& store_computed_curve(Cardomex& c, int source, const std::vector<float>& y, const std::vector<float>& sig,
                               bool sigma, const std::string& name) {
   const Pattern r = c.pat[source - 1];
-  const int n = std::min(static_cast<int>(y.size()), r.npts);
+  const int n = std::min(static_cast<int>(y.size()), r.nombre_de_points);
   Pattern& s = computed_slot(c);
-  s.x.assign(r.x.begin(), r.x.begin() + n);
-  s.y.assign(y.begin(), y.begin() + n);
-  s.sig = sig;
-  s.sig.resize(static_cast<std::size_t>(n), 0.0f);
-  s.npts = n;
+  s.X.assign(r.X.begin(), r.X.begin() + n);
+  s.Y.assign(y.begin(), y.begin() + n);
+  s.sigY = sig;
+  s.sigY.resize(static_cast<std::size_t>(n), 0.0f);
+  s.nombre_de_points = n;
   s.sigma = sigma;
-  s.wavelength = r.wavelength;
+  s.longueur_d_onde = r.longueur_d_onde;
   s.file.format_number = 1;
   s.file.short_name = name;
   c.nb_calculated_patterns = 1;
@@ -167,32 +167,32 @@ void soustraction(Cardomex& c, const std::string& mode) {
   c.calc.extra_curve_label = ab;
   const Pattern& A = c.pat[a - 1];
   const Pattern& B = c.pat[b - 1];
-  const int n_small = std::min(A.npts, B.npts), n_large = std::max(A.npts, B.npts);
+  const int n_small = std::min(A.nombre_de_points, B.nombre_de_points), n_large = std::max(A.nombre_de_points, B.nombre_de_points);
   const bool sig = A.sigma && B.sigma && c.use_sigmas;
   std::vector<float> x, y, s;
   for (int j = 1; j <= n_small; ++j) {
-    const float step = j == 1 ? (A.npts > 1 ? A.x[1] - A.x[0] : 0.0f) : A.x[j - 1] - A.x[j - 2];
+    const float step = j == 1 ? (A.nombre_de_points > 1 ? A.X[1] - A.X[0] : 0.0f) : A.X[j - 1] - A.X[j - 2];
     const float tol = std::fabs(0.25f * step);
     int k = 0;
-    if (std::fabs(A.x[j - 1] - B.x[j - 1]) < tol) {
+    if (std::fabs(A.X[j - 1] - B.X[j - 1]) < tol) {
       k = j;
     } else {
-      for (int q = static_cast<int>(x.size()) + 1; q <= std::min(n_large, B.npts) && !k; ++q)
-        if (std::fabs(A.x[j - 1] - B.x[q - 1]) < tol) k = q;
+      for (int q = static_cast<int>(x.size()) + 1; q <= std::min(n_large, B.nombre_de_points) && !k; ++q)
+        if (std::fabs(A.X[j - 1] - B.X[q - 1]) < tol) k = q;
     }
     if (!k) continue;
-    x.push_back(k == j ? A.x[j - 1] : B.x[k - 1]);
-    y.push_back(A.y[j - 1] - B.y[k - 1]);
-    s.push_back(sig ? std::sqrt(A.sig[j - 1] * A.sig[j - 1] + B.sig[k - 1] * B.sig[k - 1]) : 0.0f);
+    x.push_back(k == j ? A.X[j - 1] : B.X[k - 1]);
+    y.push_back(A.Y[j - 1] - B.Y[k - 1]);
+    s.push_back(sig ? std::sqrt(A.sigY[j - 1] * A.sigY[j - 1] + B.sigY[k - 1] * B.sigY[k - 1]) : 0.0f);
   }
   const auto log_label = [&c] { box::log(c, std::string(10, ' ') + c.calc.extra_curve_label); };
   if (x.empty()) return not_identical(c, "Difference curve"), log_label();
-  const float wavelength = A.wavelength;
+  const float wavelength = A.longueur_d_onde;
   Pattern& r = computed_slot(c);
-  r.x = x, r.y = y, r.sig = s;
-  r.npts = static_cast<int>(x.size());
+  r.X = x, r.Y = y, r.sigY = s;
+  r.nombre_de_points = static_cast<int>(x.size());
   r.sigma = sig;
-  r.wavelength = wavelength;
+  r.longueur_d_onde = wavelength;
   r.file.format_number = 1;
   r.file.short_name = "difference_curve";
   c.nb_calculated_patterns = 1;
@@ -244,13 +244,13 @@ void data_normalization(Cardomex& c) {
     if (rate < eps) rate = 100.0f;
     for (int k = 1; k <= c.nb_patterns + c.nb_calculated_patterns; ++k) {
       Pattern& p = c.pat[k - 1];
-      if (!p.trace_pattern || p.npts == 0) continue;
-      const float ymax = *std::max_element(p.y.begin(), p.y.begin() + p.npts);
+      if (!p.trace_pattern || p.nombre_de_points == 0) continue;
+      const float ymax = *std::max_element(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
       if (!(std::fabs(ymax) > 0)) continue;  // a pattern of zeros keeps its values
       const float factor = rate / ymax;
-      for (int j = 0; j < p.npts; ++j) p.y[j] *= factor;
+      for (int j = 0; j < p.nombre_de_points; ++j) p.Y[j] *= factor;
       if (p.sigma && c.use_sigmas)
-        for (int j = 0; j < p.npts && j < static_cast<int>(p.sig.size()); ++j) p.sig[j] *= factor;
+        for (int j = 0; j < p.nombre_de_points && j < static_cast<int>(p.sigY.size()); ++j) p.sigY[j] *= factor;
     }
     box::log(c, std::string(10, ' ') + " ===> normalization_rate: " + write_F(rate, 10, 4));
     c.dlg.dialog_accepted = true;
@@ -262,7 +262,7 @@ void data_normalization(Cardomex& c) {
 
 void change_wave_length(Cardomex& c) {
   const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
-  if (c.pat[cur - 1].wavelength < 0.1f) {
+  if (c.pat[cur - 1].longueur_d_onde < 0.1f) {
     select_longueurdonde(c, cur);
     if (!c.dlg.wavelength_ok) return;
   }
@@ -275,7 +275,7 @@ void change_wave_length(Cardomex& c) {
   if (!c.dlg.wavelength_ok) return;
   c.dlg.dialog_accepted = true;
   const Pattern src = c.pat[cur - 1];
-  const float old_w = src.wavelength, new_w = c.pat[n - 1].wavelength;
+  const float old_w = src.longueur_d_onde, new_w = c.pat[n - 1].longueur_d_onde;
   const std::string& full = src.file.file_name.empty() ? src.file.short_name : src.file.file_name;
   const std::string name = platform::file_name_part(full);
   const auto dot = name.rfind('.');
@@ -284,13 +284,13 @@ void change_wave_length(Cardomex& c) {
   text += "! Old wavelength: " + write_F(old_w, 10, 5) + " \xC3\x85\n";
   text += "! New wavelength: " + write_F(new_w, 10, 5) + " \xC3\x85\n";
   Pattern p;
-  p.wavelength = new_w;
-  for (int j = 0; j < src.npts; ++j) {
-    const float s = static_cast<float>(std::sin(src.x[j] * M_PI / 360.0) * new_w / old_w);
+  p.longueur_d_onde = new_w;
+  for (int j = 0; j < src.nombre_de_points; ++j) {
+    const float s = static_cast<float>(std::sin(src.X[j] * M_PI / 360.0) * new_w / old_w);
     if (!(s * s < 1.0f)) continue;
     const float t = static_cast<float>(2.0 * std::atan(s / std::sqrt(1.0 - double(s) * s)) * 180.0 / M_PI);
-    text += write_F(t, 15, 5) + write_F(src.y[j], 15, 5) + "\n";
-    p.x.push_back(t), p.y.push_back(src.y[j]), p.sig.push_back(0.0f);
+    text += write_F(t, 15, 5) + write_F(src.Y[j], 15, 5) + "\n";
+    p.X.push_back(t), p.Y.push_back(src.Y[j]), p.sigY.push_back(0.0f);
   }
   std::string why;
   if (!cardomex_files::replace_text_file(out, text, &why)) {
@@ -299,7 +299,7 @@ void change_wave_length(Cardomex& c) {
   }
   c.nb_calculated_patterns = 0;
   c.nb_patterns = n;
-  p.npts = static_cast<int>(p.x.size());
+  p.nombre_de_points = static_cast<int>(p.X.size());
   p.file.format_number = 1;
   p.file.file_name = out;
   p.file.short_name = "new_wave_length";

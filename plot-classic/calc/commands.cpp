@@ -116,11 +116,11 @@ void multiply(Cardomex& c) {
   bool changed = false;
   for (int k : asked) {
     Pattern& p = c.pat[k - 1];
-    if (p.npts == 0) continue;
+    if (p.nombre_de_points == 0) continue;
     const float fx = per_pattern(c.calc.coef_mult_X, k), fy = per_pattern(c.calc.coef_mult_Y, k);
-    for (int i = 0; i < p.npts; ++i) p.x[i] *= fx, p.y[i] *= fy;
+    for (int i = 0; i < p.nombre_de_points; ++i) p.X[i] *= fx, p.Y[i] *= fy;
     if (p.sigma && c.use_sigmas)
-      for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= fy;
+      for (int i = 0; i < p.nombre_de_points && i < static_cast<int>(p.sigY.size()); ++i) p.sigY[i] *= fy;
     per_pattern(c.calc.total_coef_mult_X, k) *= fx;
     per_pattern(c.calc.total_coef_mult_Y, k) *= fy;
     changed = true;

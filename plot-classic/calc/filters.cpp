@@ -51,12 +51,12 @@ void realft(std::vector<float>& data, int n, int isign) {
 void calcul_derivative(Cardomex& c) {
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
-  const int n = p.npts;
+  const int n = p.nombre_de_points;
   if (n < 3) {
     message(c, "! At least three points are needed for a derivative !", "Cardomex message: ");
     return;
   }
-  std::vector<float> x(p.x.begin(), p.x.begin() + n), y(p.y.begin(), p.y.begin() + n), y2, d1;
+  std::vector<float> x(p.X.begin(), p.X.begin() + n), y(p.Y.begin(), p.Y.begin() + n), y2, d1;
   derivee_seconde(x, y, n, y2);
   derivee_premiere(x, y, n - 1, d1, y2);
   d1.resize(static_cast<std::size_t>(n - 1));
@@ -72,8 +72,8 @@ bool calcul_smoothing(Cardomex& c) {
   if (!c.dlg.dialog_accepted || iterations == 0) return false;
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
-  const int n = p.npts;
-  std::vector<float> w(p.y.begin(), p.y.begin() + n);
+  const int n = p.nombre_de_points;
+  std::vector<float> w(p.Y.begin(), p.Y.begin() + n);
   smoothing_proc(w, n, iterations);
   const std::string name = text::rtrim(p.file.short_name);
   store_computed_curve(c, k, w, {}, false, "smoothed_curve");
@@ -100,9 +100,9 @@ bool calcul_fourier_filtering(Cardomex& c) {
   if (!c.dlg.dialog_accepted || s.window_points == 0) return false;
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
-  const int n = p.npts;
+  const int n = p.nombre_de_points;
   std::vector<float> w(static_cast<std::size_t>(4 * n), 0.0f);
-  std::copy(p.y.begin(), p.y.begin() + n, w.begin());
+  std::copy(p.Y.begin(), p.Y.begin() + n, w.begin());
   // Too long a window leaves the curve as it was: no computed curve.
   if (!smooft(c, w, 2 * n, static_cast<float>(s.window_points), 4 * n)) return false;
   const std::string name = text::rtrim(p.file.short_name);

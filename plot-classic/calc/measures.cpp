@@ -52,19 +52,19 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
   const Pattern& p = c.pat[current_pattern(c) - 1];
   int first = 0, last = 0;
   float ymax = 1.0e-9f, xpeak = s.peak_x;
-  for (int j = 1; j <= p.npts; ++j) {
-    const float x = p.x[j - 1];
+  for (int j = 1; j <= p.nombre_de_points; ++j) {
+    const float x = p.X[j - 1];
     if (!(xa <= x && x <= xb)) continue;
     if (!first) first = j;
     last = j;
-    if (p.y[j - 1] > ymax) ymax = p.y[j - 1], xpeak = x;
+    if (p.Y[j - 1] > ymax) ymax = p.Y[j - 1], xpeak = x;
   }
   if (!first || last - first < 2) {  // the three-point means at the two ends
     message(c, "! At least three points of the pattern must lie in the plot range !", "Cardomex message: Centroid");
     return;
   }
-  const auto X = [&](int j) { return double(p.x[j - 1]); };
-  const auto Y = [&](int j) { return double(p.y[j - 1]); };
+  const auto X = [&](int j) { return double(p.X[j - 1]); };
+  const auto Y = [&](int j) { return double(p.Y[j - 1]); };
   const double y1 = (Y(first) + Y(first + 1) + Y(first + 2)) / 3, y2 = (Y(last) + Y(last - 1) + Y(last - 2)) / 3;
   const double b = (y1 - y2) / (X(first) - X(last)), a = y1 - b * X(first);
   const auto bg = [&](double x) { return a + b * x; };
@@ -117,8 +117,8 @@ void filled_polygone(Cardomex& c, rwkit::Target& t, int pattern, int count, int 
   // points at the limits, back to the first point
   std::vector<std::pair<double, double>> poly;
   poly.reserve(static_cast<std::size_t>(std::max(count, 0)) + 3);
-  for (int j = std::max(i_first, 1); j <= i_last && j <= p.npts; ++j) {
-    const auto q = clamped(p.x[j - 1], p.y[j - 1]);
+  for (int j = std::max(i_first, 1); j <= i_last && j <= p.nombre_de_points; ++j) {
+    const auto q = clamped(p.X[j - 1], p.Y[j - 1]);
     if (q.first >= c.frame_left && q.first <= c.frame_right) poly.push_back(q);
   }
   if (poly.empty()) return;
@@ -168,28 +168,28 @@ void crystallinity_rate(Cardomex& c) {
   // The points of this selection stand last; with none picked the last
   // pattern is a data pattern, no background.
   const bool picked = c.dlg.series_pattern == c.nb_patterns && c.nb_background_points >= 2;
-  if (c.nb_patterns < 2 || !picked || c.pat[c.nb_patterns - 1].npts < 2) {
+  if (c.nb_patterns < 2 || !picked || c.pat[c.nb_patterns - 1].nombre_de_points < 2) {
     message(c, "! At least two background points are needed for the crystallinity rate !", "Cardomex message: ");
     return;
   }
   const Pattern& b = c.pat[c.nb_patterns - 1];
   const Pattern& d = c.pat[0];
-  const int m = b.npts;
-  std::vector<float> bx(b.x.begin(), b.x.begin() + m), by(b.y.begin(), b.y.begin() + m);
+  const int m = b.nombre_de_points;
+  std::vector<float> bx(b.X.begin(), b.X.begin() + m), by(b.Y.begin(), b.Y.begin() + m);
   TELK_Peak_Fitting::Sort_Points_By_X(bx, by);  // the points in any clicked order
   double B = 0, T = 0;
-  for (int j = 0; j < d.npts; ++j) {
-    const float x = d.x[j];
+  for (int j = 0; j < d.nombre_de_points; ++j) {
+    const float x = d.X[j];
     if (!(bx.front() <= x && x <= bx.back())) continue;
     // A point on a background abscissa takes that point's height.
     for (int k = 0; k < m; ++k) {
       if (x == bx[k]) {
-        B += by[k], T += d.y[j];
+        B += by[k], T += d.Y[j];
         break;
       }
       if (k + 1 < m && bx[k] < x && x < bx[k + 1]) {
         B += by[k] + (by[k + 1] - by[k]) * (x - bx[k]) / (bx[k + 1] - bx[k]);
-        T += d.y[j];
+        T += d.Y[j];
         break;
       }
     }
@@ -214,10 +214,10 @@ void calcul_integration(Cardomex& c, int& i1, int& i2) {
   Calc_State& s = c.calc;
   if (i2 < i1) std::swap(i1, i2);
   const Pattern& p = c.pat[current_pattern(c) - 1];
-  i1 = std::clamp(i1, 1, std::max(1, p.npts));
-  i2 = std::clamp(i2, 1, std::max(1, p.npts));
-  const auto X = [&](int j) { return double(p.x[j - 1]); };
-  const auto Y = [&](int j) { return double(p.y[j - 1]); };
+  i1 = std::clamp(i1, 1, std::max(1, p.nombre_de_points));
+  i2 = std::clamp(i2, 1, std::max(1, p.nombre_de_points));
+  const auto X = [&](int j) { return double(p.X[j - 1]); };
+  const auto Y = [&](int j) { return double(p.Y[j - 1]); };
   const double xa = s.limit_x[0], xb = s.limit_x[1];
   if (i1 == i2 || xa == xb) {
     message(c, "! The two limits fall on the same point: nothing to integrate !", "Cardomex message: Integration");
@@ -226,9 +226,9 @@ void calcul_integration(Cardomex& c, int& i1, int& i2) {
   const double a = (s.limit_y[1] - s.limit_y[0]) / (xb - xa), b0 = s.limit_y[0] - a * xa;
   const auto bg = [&](double x) { return b0 + a * x; };
   // the standard deviations that the data file gave
-  const bool sig = p.raw_sigma && static_cast<int>(p.sig.size()) >= p.npts;
+  const bool sig = p.raw_sigma && static_cast<int>(p.sigY.size()) >= p.nombre_de_points;
   const double x1 = X(i1), x2 = X(i2);
-  const auto var = [&](int j) { return sig ? double(p.sig[j - 1]) * p.sig[j - 1] : 0.0; };
+  const auto var = [&](int j) { return sig ? double(p.sigY[j - 1]) * p.sigY[j - 1] : 0.0; };
   const auto vb = [&](double x) { return var(i1) + (var(i2) - var(i1)) * (x - x1) / (x2 - x1); };
   double A = 0, Ap = 0, An = 0, sA = 0;
   for (int i = i1 + 1; i <= i2; ++i) {
@@ -333,20 +333,20 @@ bool integration_proc(Cardomex& c, int event, rwkit::Point pt, int window) {
   float x = 0, y = 0;
   if (!plot_values(c, window, pt, x, y) || !c.room_for_results) return true;  // no room for the limits
   const Pattern& p = c.pat[current_pattern(c) - 1];
-  if (p.npts < 2) return true;
+  if (p.nombre_de_points < 2) return true;
   // The point at the click: the first beyond it (the first limit one lower).
   int i = 1;
-  const bool up = p.x[p.npts - 1] >= p.x[0];
-  while (i < p.npts && (up ? p.x[i - 1] <= x : p.x[i - 1] >= x)) ++i;
+  const bool up = p.X[p.nombre_de_points - 1] >= p.X[0];
+  while (i < p.nombre_de_points && (up ? p.X[i - 1] <= x : p.X[i - 1] >= x)) ++i;
   if (s.integration_clicks == 0) i = std::max(1, i - 1);
   const int k = s.integration_clicks++;
-  s.limit_x[k] = p.x[i - 1], s.limit_y[k] = y;
+  s.limit_x[k] = p.X[i - 1], s.limit_y[k] = y;
   (k == 0 ? s.integration_first : s.integration_second) = i;
   Pattern& lim = computed_slot(c);
-  lim.x.assign(s.limit_x, s.limit_x + k + 1);
-  lim.y.assign(s.limit_y, s.limit_y + k + 1);
-  lim.sig.assign(static_cast<std::size_t>(k + 1), 0.0f);
-  lim.npts = k + 1;
+  lim.X.assign(s.limit_x, s.limit_x + k + 1);
+  lim.Y.assign(s.limit_y, s.limit_y + k + 1);
+  lim.sigY.assign(static_cast<std::size_t>(k + 1), 0.0f);
+  lim.nombre_de_points = k + 1;
   lim.file.short_name = "integration_limits";
   c.nb_calculated_patterns = 1;
   // the limit markers: red filled circles joined by a line, unless the user chose colours or symbols

@@ -55,7 +55,7 @@ Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
   Pattern& q = appended_pattern(c);
   q.file.format_number = 1;
   q.file.short_name = name;
-  q.wavelength = c.pat[0].wavelength;
+  q.longueur_d_onde = c.pat[0].longueur_d_onde;
   settings_style(c, c.nb_patterns, style);
   c.calc.search_pattern = c.nb_patterns;
   c.calc.search_hidden = 0;
@@ -177,7 +177,7 @@ void prepare_fit(Cardomex& c, float first, float last) {
     f.Lambda1 = pair[0], f.Lambda2 = pair[1];
   } else {
     f.Ka_Ratio = 0.0f;
-    f.Lambda1 = f.Lambda2 = c.pat[0].wavelength > 1e-6f ? c.pat[0].wavelength : c.default_wavelength;
+    f.Lambda1 = f.Lambda2 = c.pat[0].longueur_d_onde > 1e-6f ? c.pat[0].longueur_d_onde : c.default_wavelength;
   }
   s.search_fit_ready = true;
 }
@@ -195,11 +195,11 @@ void automatic_search(Cardomex& c) {
   const Pattern& p = c.pat[k - 1];
   const float lo = std::min(c.gx.axis_min, c.gx.axis_max), hi = std::max(c.gx.axis_min, c.gx.axis_max);
   std::vector<float> x, y;
-  for (int i = 0; i < p.npts; ++i)
-    if (lo <= p.x[i] && p.x[i] <= hi) x.push_back(p.x[i]), y.push_back(p.y[i]);
+  for (int i = 0; i < p.nombre_de_points; ++i)
+    if (lo <= p.X[i] && p.X[i] <= hi) x.push_back(p.X[i]), y.push_back(p.Y[i]);
   s.difference_shift = 0;
-  if (profile && c.pat[0].npts > 0) {
-    s.difference_shift = *std::min_element(c.pat[0].y.begin(), c.pat[0].y.begin() + c.pat[0].npts) + c.difference_offset;
+  if (profile && c.pat[0].nombre_de_points > 0) {
+    s.difference_shift = *std::min_element(c.pat[0].Y.begin(), c.pat[0].Y.begin() + c.pat[0].nombre_de_points) + c.difference_offset;
     for (float& v : y) v += s.difference_shift;
   }
   PF::Sort_Points_By_X(x, y);  // d-spacing data come in decreasing x
@@ -244,9 +244,9 @@ void automatic_search(Cardomex& c) {
     // for its own use only.
     c.nb_background_points = static_cast<int>(s.background_X.size());
     Pattern& q = new_pattern(c, "background", Plot_Style{32768, 5, 3.0f, 1, 1});
-    q.x = s.background_X, q.y = s.background_Y;
-    q.sig.assign(q.x.size(), 0.0f);
-    q.npts = static_cast<int>(q.x.size());
+    q.X = s.background_X, q.Y = s.background_Y;
+    q.sigY.assign(q.X.size(), 0.0f);
+    q.nombre_de_points = static_cast<int>(q.X.size());
     s.automatic_background = true;
     return;
   }
@@ -274,9 +274,9 @@ void automatic_search(Cardomex& c) {
   for (float& v : s.intensite_pic) v -= s.difference_shift;
   for (float& v : s.background_pic) v -= s.difference_shift;
   Pattern& q = new_pattern(c, "peaks.aps", Plot_Style{32768, 1, 0.0f, 4, 1});
-  q.x = s.position_pic, q.y = s.intensite_pic;
-  q.sig.assign(q.x.size(), 0.0f);
-  q.npts = static_cast<int>(q.x.size());
+  q.X = s.position_pic, q.Y = s.intensite_pic;
+  q.sigY.assign(q.X.size(), 0.0f);
+  q.nombre_de_points = static_cast<int>(q.X.size());
   q.file.file_name = folder(c) + "peak.aps";
   write_peaks_window(c);
   message(c, write_I(r.count, 3) + " peaks have been found", "Cardomex message: Automatic peaks search results:");
@@ -351,9 +351,9 @@ void remove_background_contribution(Cardomex& c) {
   }
   if (!s.automatic_background) {  // the clicked points, held as the last pattern
     const Pattern& b = c.pat[c.nb_patterns - 1];
-    const int n = std::min(c.nb_background_points, b.npts);
-    s.background_X.assign(b.x.begin(), b.x.begin() + n);
-    s.background_Y.assign(b.y.begin(), b.y.begin() + n);
+    const int n = std::min(c.nb_background_points, b.nombre_de_points);
+    s.background_X.assign(b.X.begin(), b.X.begin() + n);
+    s.background_Y.assign(b.Y.begin(), b.Y.begin() + n);
     c.dlg.mouse_background_points = c.dlg.picking_background = false;
     // the limits go back to the data's extrema
     c.zoom_on = c.focus_active = c.range_from_command = false;
@@ -375,14 +375,14 @@ void interpolate_background_points(Cardomex& c, int kind) {
   const int n = static_cast<int>(bx.size());
   const Pattern src = c.pat[current_pattern(c) - 1];
   Pattern& b = c.pat[c.nb_patterns - 1];
-  b.x.assign(src.x.begin(), src.x.begin() + src.npts);
-  b.y.assign(static_cast<std::size_t>(src.npts), 0.0f);
-  b.sig.assign(static_cast<std::size_t>(src.npts), 0.0f);
+  b.X.assign(src.X.begin(), src.X.begin() + src.nombre_de_points);
+  b.Y.assign(static_cast<std::size_t>(src.nombre_de_points), 0.0f);
+  b.sigY.assign(static_cast<std::size_t>(src.nombre_de_points), 0.0f);
   std::vector<float> y2;
   if (kind == 2) derivee_seconde(bx, by, n, y2);
-  for (int i = 0; i < src.npts; ++i) {
-    const float x = src.x[i];
-    float& v = b.y[i];
+  for (int i = 0; i < src.nombre_de_points; ++i) {
+    const float x = src.X[i];
+    float& v = b.Y[i];
     if (kind == 2 && n >= 2) {
       splint(bx, by, n, y2, x, v);
     } else if (x <= bx.front()) {
@@ -398,7 +398,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
                         : "   . background points determination by linear interpolation");
   b.file.short_name = kind == 2 ? "background (spline interpol.)" : "background (linear interpol.)";
   b.file.format_number = 1;
-  b.npts = src.npts;
+  b.nombre_de_points = src.nombre_de_points;
   b.trace_pattern = true;
   b.sigma = false;
   // green circles joined by a line
@@ -411,16 +411,16 @@ void data_moins_background(Cardomex& c) {
   const Pattern src = c.pat[current_pattern(c) - 1];
   const Pattern bg = c.pat[c.nb_patterns - 1];
   Pattern& d = computed_slot(c);
-  const bool sig = src.sigma && c.use_sigmas && static_cast<int>(src.sig.size()) >= src.npts;
-  for (int i = 0; i < src.npts; ++i) {
-    d.x.push_back(src.x[i]);
-    d.y.push_back(src.y[i] - bg.y[i]);
+  const bool sig = src.sigma && c.use_sigmas && static_cast<int>(src.sigY.size()) >= src.nombre_de_points;
+  for (int i = 0; i < src.nombre_de_points; ++i) {
+    d.X.push_back(src.X[i]);
+    d.Y.push_back(src.Y[i] - bg.Y[i]);
     // The background counted as a Poisson variance (a negative one adds nothing).
-    d.sig.push_back(sig ? std::sqrt(src.sig[i] * src.sig[i] + std::max(0.0f, bg.y[i])) : 0.0f);
+    d.sigY.push_back(sig ? std::sqrt(src.sigY[i] * src.sigY[i] + std::max(0.0f, bg.Y[i])) : 0.0f);
   }
-  d.npts = src.npts;
+  d.nombre_de_points = src.nombre_de_points;
   d.sigma = sig;
-  d.wavelength = src.wavelength;
+  d.longueur_d_onde = src.longueur_d_onde;
   d.file.format_number = 1;
   d.file.short_name = "data - background";
   c.nb_calculated_patterns = 1;

@@ -29,7 +29,7 @@ int visited(const Cardomex& c, bool first_only) {
   return first_only && c.rietveld_plot ? std::min(held(c), 1 + c.nb_calculated_patterns) : held(c);
 }
 
-float& lambda(Cardomex& c, int k) { return c.pat[k - 1].wavelength; }
+float& lambda(Cardomex& c, int k) { return c.pat[k - 1].longueur_d_onde; }
 float& p1(Cardomex& c, int k) { return per_pattern(c.dlg.p1, k); }
 
 int first_shown(const Cardomex& c, int n) {
@@ -95,7 +95,7 @@ bool tof_guard(Cardomex& c, int k) {
 void each_point(Cardomex& c, const std::function<float(float, int)>& f) {
   for (int k = 1; k <= held(c); ++k) {
     Pattern& p = c.pat[k - 1];
-    for (int i = 0; i < p.npts; ++i) p.x[i] = f(p.x[i], k);
+    for (int i = 0; i < p.nombre_de_points; ++i) p.X[i] = f(p.X[i], k);
   }
 }
 
@@ -260,7 +260,7 @@ bool passage_d_tof(Cardomex& c) {
   for (int k = 1; k <= n; ++k) {
     if (shown(c, k) && !tof_guard(c, k)) return false;
     Pattern& p = c.pat[k - 1];
-    for (int i = 0; i < p.npts; ++i) p.x[i] = XS::D_To_Tof(p.x[i], coef(c, k));
+    for (int i = 0; i < p.nombre_de_points; ++i) p.X[i] = XS::D_To_Tof(p.X[i], coef(c, k));
   }
   const float a = p1(c, 1), f = p1(c, first_shown(c, n));
   bounds(c, [a](float x) { return a * x; }, false);
@@ -274,7 +274,7 @@ bool passage_tof_d(Cardomex& c) {
     if (shown(c, k) && !tof_guard(c, k)) return false;
     Pattern& p = c.pat[k - 1];
     const float r = 1.0f / coef(c, k);
-    for (int i = 0; i < p.npts; ++i) p.x[i] *= r;
+    for (int i = 0; i < p.nombre_de_points; ++i) p.X[i] *= r;
   }
   const float a = p1(c, 1), f = p1(c, first_shown(c, n));
   bounds(c, [a](float x) { return x * (1.0f / a); }, false);
@@ -292,10 +292,10 @@ bool passage_q_tof_tof_q(Cardomex& c) {
     const float zero = std::fabs(s.zero_shift_z2) >= eps ? s.zero_shift_z1 : 0.0f;
     const float difa = std::fabs(s.zero_shift_z2) >= eps ? s.zero_shift_z3 : 0.0f;
     Pattern& p = c.pat[k - 1];
-    for (int i = 0; i < p.npts; ++i) {
+    for (int i = 0; i < p.nombre_de_points; ++i) {
       float x = 0, d = 0;
-      XS::calcul_tof(p.x[i], zero, difc, difa, x, d);
-      p.x[i] = inv(two_pi, d);
+      XS::calcul_tof(p.X[i], zero, difc, difa, x, d);
+      p.X[i] = inv(two_pi, d);
     }
   }
   const float a = p1(c, 1);

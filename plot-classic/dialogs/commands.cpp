@@ -108,7 +108,7 @@ void enter_wavelength(Cardomex& c) {
     if (s.same_for_all) {  // the later plotted patterns take the one entered
       if (s.dialog_accepted)
         for (int j = i + 1; j <= pattern_total(c); ++j)
-          if (c.pat[j - 1].trace_pattern) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
+          if (c.pat[j - 1].trace_pattern) c.pat[j - 1].longueur_d_onde = c.pat[i - 1].longueur_d_onde;
       return;
     }
   }
@@ -180,7 +180,7 @@ void reflection_texts(Cardomex& c) {
   }
   // the wavelength of the pattern shown alone, else of the first one plotted
   const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
-  if (c.x_space == 1 && c.x_is_2theta && k <= pattern_total(c) && c.pat[k - 1].wavelength > 1e-6f)
+  if (c.x_space == 1 && c.x_is_2theta && k <= pattern_total(c) && c.pat[k - 1].longueur_d_onde > 1e-6f)
     reflexion_text_dialog_box_2t_d(c);
   else
     reflexion_text_dialog_box1(c);

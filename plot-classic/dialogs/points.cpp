@@ -23,7 +23,7 @@ void fit_points_dialog_box(Cardomex& c) {
   // the pattern the linear fit takes
   if (c.nb_patterns == 0) return;
   const int k = current_pattern(c);
-  const int n = c.pat[k - 1].npts;
+  const int n = c.pat[k - 1].nombre_de_points;
   rwkit::DialogItems d;
   Builder b(d);
   if (n > 0) c.dlg.fit_point.assign(static_cast<std::size_t>(n), 1);
@@ -44,7 +44,7 @@ void fit_points_dialog_box(Cardomex& c) {
 
 void dialog_box_3dlines_step(Cardomex& c) {
   Dialog_State& s = c.dlg;
-  const int P = c.nb_patterns >= 1 ? c.pat[c.nb_patterns - 1].npts : 0, M = P - 1;
+  const int P = c.nb_patterns >= 1 ? c.pat[c.nb_patterns - 1].nombre_de_points : 0, M = P - 1;
   rwkit::DialogItems& d = s.lines3d_items;
   if (d.empty()) {
     if (s.step_3dlines == 0) s.step_3dlines = 1;

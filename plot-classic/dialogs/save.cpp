@@ -88,7 +88,7 @@ void save_colonnes_yy_dialog_box(Cardomex& c, std::vector<int>& y_columns) {
 void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
   Dialog_State& s = c.dlg;
   const int k = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
-  const int npts = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].npts : 0;
+  const int npts = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].nombre_de_points : 0;
   s.x_min_save = c.data_x_min, s.x_max_save = c.data_x_max;
   s.x_step_save = npts > 1 ? (c.data_x_max - c.data_x_min) / static_cast<float>(npts - 1) : 0.0f;
   rwkit::DialogItems d;

@@ -139,7 +139,7 @@ void dialog_box_peak_thresholds(Cardomex& c) {
   static const float doublet_wavelength[5] = {0, 0.0f, 0.71354f, 1.79278f, 1.94002f};
   const int k = c.selected_pattern;
   if (s.peak_detection_mode > 1 && k >= 1 && k <= static_cast<int>(c.pat.size()))
-    c.pat[k - 1].wavelength = doublet_wavelength[s.peak_detection_mode - 1];
+    c.pat[k - 1].longueur_d_onde = doublet_wavelength[s.peak_detection_mode - 1];
   if (!iterations(d, 13, s.nb_smoothing_iterations)) return;
   if (ticked(d, 14)) {
     s.nb_smoothing_iterations = 50;

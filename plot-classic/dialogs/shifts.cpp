@@ -16,16 +16,16 @@ void shift_calc(Cardomex& c, char axis, float step) {
   for (int k = 2; k <= pattern_total(c); ++k) {
     Pattern& p = c.pat[k - 1];
     if (!p.trace_pattern) continue;
-    auto& v = axis == 'X' ? p.x : p.y;
-    for (int i = 0; i < p.npts; ++i) v[i] += static_cast<float>(k - 1) * step;
+    auto& v = axis == 'X' ? p.X : p.Y;
+    for (int i = 0; i < p.nombre_de_points; ++i) v[i] += static_cast<float>(k - 1) * step;
   }
 }
 
 void offset_calc(Cardomex& c, char axis, float offset, int j) {
   if (axis != 'X' && axis != 'Y') return;
   Pattern& p = c.pat[j - 1];
-  auto& v = axis == 'X' ? p.x : p.y;
-  for (int i = 0; i < p.npts; ++i) v[i] += offset;
+  auto& v = axis == 'X' ? p.X : p.Y;
+  for (int i = 0; i < p.nombre_de_points; ++i) v[i] += offset;
 }
 
 void dialog_box_zero_shifts(Cardomex& c) {
@@ -45,10 +45,10 @@ void dialog_box_zero_shifts(Cardomex& c) {
   if (c.x_is_2theta) {
     for (int k = 1; k <= pattern_total(c); ++k) {
       Pattern& p = c.pat[k - 1];
-      for (int j = 0; j < p.npts; ++j) {
+      for (int j = 0; j < p.nombre_de_points; ++j) {
         float shift = 0;
-        decalage_angulaire(c, p.x[j], shift);
-        p.x[j] -= shift;
+        decalage_angulaire(c, p.X[j], shift);
+        p.X[j] -= shift;
       }
     }
   }

@@ -28,7 +28,7 @@ void dialog_box_x_space(Cardomex& c) {
 void select_longueurdonde(Cardomex& c, int pattern, bool new_wavelength_mode) {
   Dialog_State& s = c.dlg;
   if (pattern < 1 || pattern > static_cast<int>(c.pat.size())) return;
-  float& w = c.pat[pattern - 1].wavelength;
+  float& w = c.pat[pattern - 1].longueur_d_onde;
   std::string label;
   if (c.prf_main_program && c.rietveld_plot) {
     std::string dir;

@@ -80,8 +80,8 @@ std::vector<char> excluded_points(const Cardomex& c, const Pattern& p) {
   std::vector<char> ex;
   if (c.dlg.nb_excluded_regions <= 0 || p.fit_result) return ex;
   bool any = false;
-  ex.resize(static_cast<std::size_t>(p.npts));
-  for (int i = 0; i < p.npts; ++i) any |= (ex[i] = test_zone_exclue(c, p.x[i])) != 0;
+  ex.resize(static_cast<std::size_t>(p.nombre_de_points));
+  for (int i = 0; i < p.nombre_de_points; ++i) any |= (ex[i] = test_zone_exclue(c, p.X[i])) != 0;
   if (!any) ex.clear();
   return ex;
 }
@@ -328,10 +328,10 @@ void draw_polyline(rwkit::Target& t, const Mapper& m, const Pattern& p, int widt
     lx = cx, ly = cy;
     open = false;
   };
-  for (int i = 0; i < p.npts; ++i) {
-    const double x = m.wx(p.x[i]);
+  for (int i = 0; i < p.nombre_de_points; ++i) {
+    const double x = m.wx(p.X[i]);
     if (!m.inside_x(x)) continue;
-    const double y = m.wy(p.y[i]);
+    const double y = m.wy(p.Y[i]);
     const long k = width_px > 0 ? static_cast<long>(std::floor(x * width_px)) : i;
     if (open && k == col) {
       cmin = std::min(cmin, y), cmax = std::max(cmax, y), cy = y;
@@ -356,12 +356,12 @@ void draw_polyline_regions(rwkit::Target& t, const Mapper& m, const Pattern& p, 
   int pen = -1;
   bool started = false;
   double lx = 0, ly = 0;
-  for (int i = 0; i < p.npts; ++i) {
+  for (int i = 0; i < p.nombre_de_points; ++i) {
     const int want = rule.at(ex[i] != 0) ? 1 : 0;
     if (want != pen) rwkit::new_pen(t, want ? excluded : s.colour, s.style - 1, 0, s.pen_width), pen = want;
-    const double x = m.wx(p.x[i]);
+    const double x = m.wx(p.X[i]);
     if (!m.inside_x(x)) continue;
-    const double y = m.wy(p.y[i]);
+    const double y = m.wy(p.Y[i]);
     rwkit::draw_line(t, x, y, started ? lx : x, started ? ly : y);
     started = true, lx = x, ly = y;
   }
@@ -376,9 +376,9 @@ void plot_polygone(const Cardomex& c, rwkit::Target& t, int count, const Pattern
   const Mapper m{c};
   std::vector<std::pair<double, double>> poly;
   poly.reserve(static_cast<std::size_t>(std::max(count, 0)) + 3);
-  for (int i = 0; i < p.npts; ++i) {
-    const double x = m.wx(p.x[i]);
-    if (m.inside_x(x) && !left_out(c, p, p.x[i])) poly.emplace_back(x, m.wy(p.y[i]));
+  for (int i = 0; i < p.nombre_de_points; ++i) {
+    const double x = m.wx(p.X[i]);
+    if (m.inside_x(x) && !left_out(c, p, p.X[i])) poly.emplace_back(x, m.wy(p.Y[i]));
   }
   if (poly.empty()) return;
   const auto first = poly.front();
@@ -391,8 +391,8 @@ void plot_polygone(const Cardomex& c, rwkit::Target& t, int count, const Pattern
 void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& m, const Pattern& p,
                              const Plot_Style& s) {
   int count = 0;
-  for (int i = 0; i < p.npts; ++i)
-    if (m.inside_x(m.wx(p.x[i])) && !left_out(c, p, p.x[i])) ++count;
+  for (int i = 0; i < p.nombre_de_points; ++i)
+    if (m.inside_x(m.wx(p.X[i])) && !left_out(c, p, p.X[i])) ++count;
   if (count == 0) return;
   const int colour = s.style == 5 ? s.colour : c.plot_area_color;
   rwkit::new_pen(t, colour);
@@ -403,20 +403,20 @@ void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& 
 
 // The line Yobs - Ycalc = 0 of a profile plot, under the drawn difference curve.
 void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
-  if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
+  if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].nombre_de_points == 0) return;
   const Mapper m{c};
   const double y = c.frame_bottom - (-c.difference_offset - c.gy.axis_min) * c.gy.scale;
   // from the first to the last point of the difference curve drawn
   const Pattern& d = c.pat[2];
   int first = -1, last = -1;
-  for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
-    if (m.inside_x(m.wx(d.x[i]))) {
+  for (int i = 0; i < d.nombre_de_points && i < static_cast<int>(d.X.size()); ++i)
+    if (m.inside_x(m.wx(d.X[i]))) {
       if (first < 0) first = i;
       last = i;
     }
   if (first < 0) return;
   rwkit::new_pen(t, c.PRF_pattern[2].colour, 0, 0, 1);
-  rwkit::draw_line(t, m.wx(d.x[last]), y, m.wx(d.x[first]), y);
+  rwkit::draw_line(t, m.wx(d.X[last]), y, m.wx(d.X[first]), y);
 }
 
 }  // namespace
@@ -543,12 +543,12 @@ void calcul_extrema(Cardomex& c) {
   for (int k = 1; k <= last_plotted(c); ++k) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace_pattern) continue;
-    for (int i = 0; i < p.npts; ++i) {
-      if (left_out(c, p, p.x[i])) continue;
-      c.data_x_min = std::min(c.data_x_min, p.x[i]);
-      c.data_x_max = std::max(c.data_x_max, p.x[i]);
-      c.data_y_min = std::min(c.data_y_min, p.y[i]);
-      c.data_y_max = std::max(c.data_y_max, p.y[i]);
+    for (int i = 0; i < p.nombre_de_points; ++i) {
+      if (left_out(c, p, p.X[i])) continue;
+      c.data_x_min = std::min(c.data_x_min, p.X[i]);
+      c.data_x_max = std::max(c.data_x_max, p.X[i]);
+      c.data_y_min = std::min(c.data_y_min, p.Y[i]);
+      c.data_y_max = std::max(c.data_y_max, p.Y[i]);
     }
   }
   if (c.data_x_min > c.data_x_max) c.data_x_min = -10.0f, c.data_x_max = 130.0f;
@@ -556,7 +556,7 @@ void calcul_extrema(Cardomex& c) {
     float sigma_max = 0;
     for (int k = 1; k <= last_plotted(c); ++k)
       if (c.pat[k - 1].trace_pattern)  // the patterns plotted only
-        for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
+        for (float s : c.pat[k - 1].sigY) sigma_max = std::max(sigma_max, s);
     c.data_y_min -= sigma_max, c.data_y_max += sigma_max;
   }
   if (c.data_y_min > c.data_y_max) c.data_y_min = 0.0f, c.data_y_max = 1.0f;
@@ -581,10 +581,10 @@ void calcul_yextrema_range(Cardomex& c) {
   for (int k = 1; k <= last_plotted(c); ++k) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace_pattern) continue;
-    for (int i = 0; i < p.npts; ++i)
-      if (p.x[i] > c.zoom_xmin && p.x[i] < c.zoom_xmax) {
-        c.zoom_ymin = std::min(c.zoom_ymin, p.y[i]);
-        c.zoom_ymax = std::max(c.zoom_ymax, p.y[i]);
+    for (int i = 0; i < p.nombre_de_points; ++i)
+      if (p.X[i] > c.zoom_xmin && p.X[i] < c.zoom_xmax) {
+        c.zoom_ymin = std::min(c.zoom_ymin, p.Y[i]);
+        c.zoom_ymax = std::max(c.zoom_ymax, p.Y[i]);
       }
   }
   if (c.zoom_ymin > c.zoom_ymax) c.zoom_ymin = c.data_y_min, c.zoom_ymax = c.data_y_max;
@@ -599,7 +599,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   for (int step = 0; step < n; ++step) {
     const int k = c.plot_order_positive ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace_pattern || p.npts == 0) continue;
+    if (!p.trace_pattern || p.nombre_de_points == 0) continue;
     // the marker alone over the kept plot: with the reflection marks of a
     // profile, which cover the marker left on the last reflection
     if (c.marker_only_mode && k != c.nb_patterns + 1) {
@@ -622,19 +622,19 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     } else if (s.style == 4) {
       Region_Pen rule;
       int pen = -1;
-      for (int i = 0; i < p.npts; ++i) {
+      for (int i = 0; i < p.nombre_de_points; ++i) {
         const int want = !ex.empty() && rule.at(ex[i] != 0) ? 1 : 0;
         if (want != pen) rwkit::new_pen(t, want ? excluded_colour(c, k, false) : s.colour, 0, 0, s.pen_width), pen = want;
-        const double x = m.wx(p.x[i]);
-        if (m.inside_x(x)) rwkit::draw_line(t, x, m.wy(p.y[i]), x, c.frame_bottom);
+        const double x = m.wx(p.X[i]);
+        if (m.inside_x(x)) rwkit::draw_line(t, x, m.wy(p.Y[i]), x, c.frame_bottom);
       }
     } else if (s.style == 5) {
       std::vector<std::pair<double, double>> poly;
-      for (int i = 0; i < p.npts; ++i) {
-        const double x = m.wx(p.x[i]);
-        if (!m.inside_x(x) || left_out(c, p, p.x[i])) continue;
+      for (int i = 0; i < p.nombre_de_points; ++i) {
+        const double x = m.wx(p.X[i]);
+        if (!m.inside_x(x) || left_out(c, p, p.X[i])) continue;
         if (poly.empty()) poly.emplace_back(x, c.frame_bottom);
-        poly.emplace_back(x, m.wy(p.y[i]));
+        poly.emplace_back(x, m.wy(p.Y[i]));
       }
       if (!poly.empty()) {
         poly.emplace_back(poly.back().first, c.frame_bottom);
@@ -648,8 +648,8 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
       rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
       // reflection marks outlined in the colour of their phase's pattern
       const bool by_phase = c.colored_tics && refinement_result(c) && !c.background_pattern4 && k == 4;
-      for (int i = 0; i < p.npts; ++i) {
-        const double x = m.wx(p.x[i]);
+      for (int i = 0; i < p.nombre_de_points; ++i) {
+        const double x = m.wx(p.X[i]);
         if (!m.inside_x(x)) continue;
         const bool out = !ex.empty() && ex[i];
         const int colour = out ? excluded_colour(c, k, false) : s.colour;
@@ -658,7 +658,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
           const int ph = i < static_cast<int>(p.phase.size()) ? std::max(p.phase[i], 1) : 1;
           rwkit::new_pen(t, c.style[static_cast<std::size_t>(ph - 1) % c.style.size()].colour, 0, 0, 1);
         }
-        trace_symbole(t, x, m.wy(p.y[i]), s.marker, s.size, colour, c.plot_area_color);
+        trace_symbole(t, x, m.wy(p.Y[i]), s.marker, s.size, colour, c.plot_area_color);
       }
     }
   }
@@ -676,22 +676,22 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
   const Mapper m{c};
   for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
+    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sigY;
     // the pattern's own style record, whatever style its curve takes
     const Plot_Style& s = c.style[static_cast<std::size_t>(k - 1) % c.style.size()];
     const std::vector<char> ex = excluded_points(c, p);
     rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
     Region_Pen rule;
     bool in_region = false;
-    for (int i = 0; i < p.npts && i < static_cast<int>(sig.size()); ++i) {
+    for (int i = 0; i < p.nombre_de_points && i < static_cast<int>(sig.size()); ++i) {
       if (!ex.empty() && rule.at(ex[i] != 0) != in_region) {
         in_region = !in_region;
         if (in_region) rwkit::new_pen(t, excluded_colour(c, k, false));
         else rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
       }
-      const double x = m.wx(p.x[i]);
+      const double x = m.wx(p.X[i]);
       if (!m.inside_x(x)) continue;
-      const double y = m.wy(p.y[i]), e = c.gy.scale * sig[static_cast<std::size_t>(i)];
+      const double y = m.wy(p.Y[i]), e = c.gy.scale * sig[static_cast<std::size_t>(i)];
       plot_error_bar(t, x, y, e);
     }
   }
@@ -798,7 +798,7 @@ void dessin(Cardomex& c) {
   const int n = last_plotted(c);
   for (int step = 0; step < n; ++step) {
     const int k = c.plot_order_positive ? step + 1 : n - step;
-    if (c.pat[static_cast<std::size_t>(k - 1)].trace_pattern && c.pat[static_cast<std::size_t>(k - 1)].npts > 0)
+    if (c.pat[static_cast<std::size_t>(k - 1)].trace_pattern && c.pat[static_cast<std::size_t>(k - 1)].nombre_de_points > 0)
       take_data_directory(c, k);
   }
   rwkit::Target t;
@@ -827,7 +827,7 @@ std::string reflection_under(const Cardomex& c, double fx, double fy) {
   const std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
   const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
   char buf[160];
-  std::snprintf(buf, sizeof buf, " %6d %12.4f   %s %2d", i + 1, r.x[i], label.c_str(), phase);
+  std::snprintf(buf, sizeof buf, " %6d %12.4f   %s %2d", i + 1, r.X[i], label.c_str(), phase);
   return buf;
 }
 

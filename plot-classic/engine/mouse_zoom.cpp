@@ -119,7 +119,7 @@ int mark_reflections_under(Cardomex& c, double fx, double fy) {
     draw_marks(t, c, m.marks, tick, tick_colour, true);
   }
   m.marks.clear();
-  for (int i : found) m.marks.emplace_back(r.x[i - 1], r.y[i - 1]);
+  for (int i : found) m.marks.emplace_back(r.X[i - 1], r.Y[i - 1]);
   draw_marks(t, c, m.marks, tick, mark_colour, true);
   rwkit::end_direct_draw(t);
   m.n_marks = static_cast<int>(m.marks.size());
@@ -135,8 +135,8 @@ void locked_cursor_routine(Cardomex& c, double fx) {
   const Pattern& p = c.pat[s - 1];
   const double tol = 0.25 * pick_tolerance_x(c);
   int at = -1;
-  for (int i = 0; i < p.npts; ++i)
-    if (std::fabs(fx - window_x(c, p.x[i])) <= tol) at = i;
+  for (int i = 0; i < p.nombre_de_points; ++i)
+    if (std::fabs(fx - window_x(c, p.X[i])) <= tol) at = i;
   if (at < 0 || !c.main_window) return;
   auto& m = c.mouse;
   const Plot_Style ps = get_plot_features(c, s).style;
@@ -146,12 +146,12 @@ void locked_cursor_routine(Cardomex& c, double fx) {
     if (rwkit::start_direct_draw(c.main_window, t)) {
       draw_marks(t, c, m.marks, mark, c.plot_area_color);
       draw_marks(t, c, m.marks, ps, ps.colour);
-      draw_marks(t, c, {{p.x[at], p.y[at]}}, mark, mark.colour);
-      affichage_coordonnees_point(c, t, window_x(c, p.x[at]), window_y(c, p.y[at]));
+      draw_marks(t, c, {{p.X[at], p.Y[at]}}, mark, mark.colour);
+      affichage_coordonnees_point(c, t, window_x(c, p.X[at]), window_y(c, p.Y[at]));
       rwkit::end_direct_draw(t);
     }
   }
-  m.marks = {{p.x[at], p.y[at]}};
+  m.marks = {{p.X[at], p.Y[at]}};
   m.n_marks = 1;
 }
 

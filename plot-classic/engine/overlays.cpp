@@ -50,17 +50,17 @@ bool profile_format(const Cardomex& c) {
 float label_height(const Cardomex& c, float x) {
   const Pattern& obs = c.pat[0];
   const Pattern& calc = c.pat[1];
-  if (obs.npts < 1) return 0.0f;
-  int j = obs.npts - 1;
-  for (int k = 1; k < obs.npts; ++k)
-    if (obs.x[k] > x) {
+  if (obs.nombre_de_points < 1) return 0.0f;
+  int j = obs.nombre_de_points - 1;
+  for (int k = 1; k < obs.nombre_de_points; ++k)
+    if (obs.X[k] > x) {
       j = k;
       break;
     }
-  float h = obs.y[j];
-  if (j >= 1) h = std::max(h, obs.y[j - 1]);
-  if (j >= 2) h = std::max(h, obs.y[j - 2]);
-  if (j < calc.npts) h = std::max(h, calc.y[j]);
+  float h = obs.Y[j];
+  if (j >= 1) h = std::max(h, obs.Y[j - 1]);
+  if (j >= 2) h = std::max(h, obs.Y[j - 2]);
+  if (j < calc.nombre_de_points) h = std::max(h, calc.Y[j]);
   return h;
 }
 
@@ -87,8 +87,8 @@ Label_Source label_source(const Cardomex& c) {
   const Dialog_State& s = c.dlg;
   Label_Source src;
   const auto points = [&](const Pattern& p, const std::vector<std::string>* texts, bool own_height) {
-    src.x = &p.x, src.y = own_height ? &p.y : nullptr, src.texts = texts;
-    src.n = std::min(p.npts, static_cast<int>(p.x.size()));
+    src.x = &p.X, src.y = own_height ? &p.Y : nullptr, src.texts = texts;
+    src.n = std::min(p.nombre_de_points, static_cast<int>(p.X.size()));
   };
   const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
   const int sel = c.selected_pattern;
@@ -143,7 +143,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
   const int n = src.n;
   const int p0 = std::max(1, first_traced(c));
   const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : p0;
-  const float lambda = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].wavelength : 0.0f;
+  const float lambda = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].longueur_d_onde : 0.0f;
   int skip = 0;
   const auto text_of = [&](int i) {
     const std::string t = src.texts && i < static_cast<int>(src.texts->size()) ? (*src.texts)[i] : std::string();
@@ -235,17 +235,17 @@ void trace_3dlines(Cardomex& c, rwkit::Target& t) {
     rwkit::new_pen(t, s.color_3dlines, 0, 0, s.pen_width_3dlines);
     const std::vector<int> order = drawing_order(c);
     const int last = order.empty() ? 0 : order.back();  // the pattern drawn last
-    const int points = last ? c.pat[static_cast<std::size_t>(last - 1)].npts : 0;
+    const int points = last ? c.pat[static_cast<std::size_t>(last - 1)].nombre_de_points : 0;
     for (int i = 0; i < points; i += s.step_3dlines) {
       bool started = false;
       double lx = 0, ly = 0;
       for (int k : order) {
         const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-        if (i >= p.npts) continue;
-        if (excluded_regions_skipped(c) && test_zone_exclue(c, p.x[i])) continue;
-        const double x = window_x(c, p.x[i]);
+        if (i >= p.nombre_de_points) continue;
+        if (excluded_regions_skipped(c) && test_zone_exclue(c, p.X[i])) continue;
+        const double x = window_x(c, p.X[i]);
         if (x < c.frame_left || x > c.frame_right) continue;
-        const double y = std::clamp(window_y(c, p.y[i]), double(c.frame_top), double(c.frame_bottom));
+        const double y = std::clamp(window_y(c, p.Y[i]), double(c.frame_top), double(c.frame_bottom));
         if (started) rwkit::draw_line(t, x, y, lx, ly);
         started = true, lx = x, ly = y;
       }

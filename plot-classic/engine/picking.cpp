@@ -47,7 +47,7 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     Pattern& p = c.pat[s.series_pattern - 1];
     p = Pattern{};
     p.file.short_name = background ? "background_points" : "selected_points";
-    p.wavelength = c.pat[0].wavelength;
+    p.longueur_d_onde = c.pat[0].longueur_d_onde;
     // The series' style goes to the settings twin of its pattern (its pen
     // width kept): what the user chose for all curves (colours, symbols,
     // lines, pen widths) stays in use.  Background points: green filled
@@ -64,8 +64,8 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     c.series_style = st;
   }
   Pattern& p = c.pat[s.series_pattern - 1];
-  p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);
-  p.npts = count;
+  p.X.push_back(x), p.Y.push_back(y), p.sigY.push_back(0.0f);
+  p.nombre_de_points = count;
   c.plot_order_positive = true;
   int& window = background ? s.background_window : s.points_window;
   if (window && rwkit::window_exists(window) && count == 1) rwkit::destroy_window(window), window = 0;
@@ -101,8 +101,8 @@ void end_series(Cardomex& c, bool background) {
   lx.clear(), ly.clear();
   if (s.series_pattern >= 1 && count > 0) {
     const Pattern& p = c.pat[s.series_pattern - 1];
-    lx.assign(p.x.begin(), p.x.begin() + count);
-    ly.assign(p.y.begin(), p.y.begin() + count);
+    lx.assign(p.X.begin(), p.X.begin() + count);
+    ly.assign(p.Y.begin(), p.Y.begin() + count);
   }
   general_status_bar(c);
   for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, true);
@@ -147,16 +147,16 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   const double tx = pick_tolerance_x(c), ty = pick_tolerance_y(c);
   rwkit::PopupMenu menu;
   std::vector<int> hits;
-  for (int i = 0; i < q.npts; ++i) {
-    const double px = window_x(c, q.x[i]);
-    const double py = std::clamp(window_y(c, q.y[i]), double(c.frame_top), double(c.frame_bottom));
+  for (int i = 0; i < q.nombre_de_points; ++i) {
+    const double px = window_x(c, q.X[i]);
+    const double py = std::clamp(window_y(c, q.Y[i]), double(c.frame_top), double(c.frame_bottom));
     if (std::fabs(fx - px) >= tx || std::fabs(fy - py) >= ty) continue;
-    std::string line = " " + write_I(i + 1, 6) + " " + write_F(q.x[i], 12, 4);
+    std::string line = " " + write_I(i + 1, 6) + " " + write_F(q.X[i], 12, 4);
     if (crystal) {
       const std::string label = i < static_cast<int>(c.refl_labels.size()) ? text::rtrim(c.refl_labels[i]) : std::string();
       const int phase = i < static_cast<int>(c.pat[3].phase.size()) ? c.pat[3].phase[i] : 1;
-      line += " " + write_F(q.y[i], 12, 4);
-      if (!c.plot_F2_F2) line += " " + write_F(i < second.npts ? second.y[i] : 0.0f, 12, 4);
+      line += " " + write_F(q.Y[i], 12, 4);
+      if (!c.plot_F2_F2) line += " " + write_F(i < second.nombre_de_points ? second.Y[i] : 0.0f, 12, 4);
       line += "   " + label + " " + write_I(phase, 2) + "    " + k_text(c, 4, i);
     } else {
       const auto& t = c.pgf_reflection_texts;
@@ -212,12 +212,12 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
   if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4) return lines;
   const Pattern& r = c.pat[3];
   const double tx = pick_tolerance_x(c), ty = pick_tolerance_y(c);
-  for (int i = 0; i < r.npts; ++i) {
+  for (int i = 0; i < r.nombre_de_points; ++i) {
     double px = 0.0, py = 0.0;
-    get_coord_pixel(c, "X", r.x[i], px);
-    get_coord_pixel(c, "Y", r.y[i], py);
+    get_coord_pixel(c, "X", r.X[i], px);
+    get_coord_pixel(c, "Y", r.Y[i], py);
     // a reflection in an excluded region is never found, the regions drawn or not
-    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || test_zone_exclue(c, r.x[i])) continue;
+    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || test_zone_exclue(c, r.X[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
     const auto close = label.find(')');
     // trailing blanks off, leading ones kept (a distance's " d=")
@@ -228,7 +228,7 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     // of F, an XND file with the phase and wavelength, a pair-distribution
     // profile with its label alone.
     const int format = c.pat[0].file.format_number;
-    std::string line = " " + write_I(i + 1, 6) + " " + write_F(r.x[i], 12, 4) + "   " + indices;
+    std::string line = " " + write_I(i + 1, 6) + " " + write_F(r.X[i], 12, 4) + "   " + indices;
     if (c.gr_prf) {
       // the label alone
     } else if (format == 105) {
@@ -275,7 +275,7 @@ std::string info_title(const Cardomex& c) {
   if (c.rietveld_plot && (f == 102 || f == 103 || f == 105)) {
     std::string t = phase_only[code];
     if (f == 102) t += "     wave_id";
-    if (f == 105 && c.nb_patterns >= 4 && !c.background_pattern4 && c.pat[3].npts > 0)
+    if (f == 105 && c.nb_patterns >= 4 && !c.background_pattern4 && c.pat[3].nombre_de_points > 0)
       t += "     F2_obs     F2_calc     F_phase";
     return t;
   }
@@ -388,7 +388,7 @@ void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& point
     // nothing picked: an earlier marker emptied, a computed curve kept
     if (marker_pattern_held(c)) {
       Pattern& mk = c.pat[m - 1];
-      mk.x.clear(), mk.y.clear(), mk.sig.clear(), mk.npts = 0;
+      mk.X.clear(), mk.Y.clear(), mk.sigY.clear(), mk.nombre_de_points = 0;
     }
     return;
   }
@@ -396,11 +396,11 @@ void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& point
   const Pattern& p = c.pat[source - 1];
   Pattern mk;
   for (int i : points) {
-    if (i < 1 || i > p.npts) continue;
-    mk.x.push_back(p.x[i - 1]), mk.y.push_back(p.y[i - 1]), mk.sig.push_back(1.0f);
+    if (i < 1 || i > p.nombre_de_points) continue;
+    mk.X.push_back(p.X[i - 1]), mk.Y.push_back(p.Y[i - 1]), mk.sigY.push_back(1.0f);
   }
-  mk.npts = static_cast<int>(mk.x.size());
-  mk.wavelength = c.pat[0].wavelength;
+  mk.nombre_de_points = static_cast<int>(mk.X.size());
+  mk.longueur_d_onde = c.pat[0].longueur_d_onde;
   mk.file = {p.file.format_number, c.pat[0].file.file_name, title, {}};
   hold_marker_pattern(c, std::move(mk), style);
 }
@@ -411,18 +411,18 @@ void create_selected_hkl_file(Cardomex& c, int i, int& count) {
   const int s = c.selected_pattern;
   if (s < 1 || s > c.nb_patterns) return;
   const Pattern& p = c.pat[static_cast<std::size_t>(s - 1)];
-  if (i < 1 || i > p.npts) return;
+  if (i < 1 || i > p.nombre_de_points) return;
   const Plot_Style st = get_plot_features(c, s).style;
   if (count == 1 || !marker_pattern_held(c)) {
     Pattern mk;
-    mk.wavelength = c.pat[0].wavelength;
+    mk.longueur_d_onde = c.pat[0].longueur_d_onde;
     mk.file = {p.file.format_number, c.pat[0].file.file_name, "selected_(hkl)", {}};
     hold_marker_pattern(c, std::move(mk), Plot_Style{255, st.marker, st.size, 0, st.pen_width});
   }
   Pattern& mk = c.pat[static_cast<std::size_t>(c.nb_patterns)];
-  mk.x.push_back(p.x[static_cast<std::size_t>(i - 1)]), mk.y.push_back(p.y[static_cast<std::size_t>(i - 1)]);
-  mk.sig.push_back(1.0f);
-  mk.npts = static_cast<int>(mk.x.size());
+  mk.X.push_back(p.X[static_cast<std::size_t>(i - 1)]), mk.Y.push_back(p.Y[static_cast<std::size_t>(i - 1)]);
+  mk.sigY.push_back(1.0f);
+  mk.nombre_de_points = static_cast<int>(mk.X.size());
 }
 
 void hold_marker_pattern(Cardomex& c, Pattern mk, const Plot_Style& style) {

@@ -34,7 +34,7 @@ bool fit_list_edit(const Cardomex& c) { return fit_file_plotted(c); }
 
 bool series_shown(const Cardomex& c) {
   const int w = c.dlg.series_pattern;
-  return w >= 1 && w <= c.nb_patterns && c.pat[w - 1].npts > 0;
+  return w >= 1 && w <= c.nb_patterns && c.pat[w - 1].nombre_de_points > 0;
 }
 
 // The peak list of the last search is edited when it is on display and no
@@ -52,7 +52,7 @@ bool automatic_background_edit(const Cardomex& c) {
   const Calc_State& s = c.calc;
   const int k = s.search_pattern;
   return s.automatic_background && s.search_background_on && !s.search_peaks_on && k >= 1 && k <= c.nb_patterns &&
-         c.pat[k - 1].npts > 0;
+         c.pat[k - 1].nombre_de_points > 0;
 }
 
 // The list edited is a list of background points.
@@ -81,7 +81,7 @@ bool points_in_fit_model(const Cardomex& c) {
 
 // The list's intensities: a fit file's from its profile parameters.
 std::vector<float> list_intensities(const Cardomex& c, const Pattern& w) {
-  std::vector<float> v(w.y.begin(), w.y.begin() + std::min<std::size_t>(w.y.size(), static_cast<std::size_t>(w.npts)));
+  std::vector<float> v(w.Y.begin(), w.Y.begin() + std::min<std::size_t>(w.Y.size(), static_cast<std::size_t>(w.nombre_de_points)));
   if (fit_list_edit(c))
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.Profile_parameter.size() ? c.Profile_parameter[i][0] : 0.0f;
   return v;
@@ -126,10 +126,10 @@ void store_edited_points(Cardomex& c, Pattern& w, std::vector<Edited_Point> e, b
     c.Profile_parameter = par;
   }
   rewrite_fit_model(c, from, x, y);
-  w.x = x;
-  w.y = y_zero ? std::vector<float>(x.size(), 0.0f) : y;
-  w.npts = static_cast<int>(x.size());
-  w.sig.assign(x.size(), 0.0f);
+  w.X = x;
+  w.Y = y_zero ? std::vector<float>(x.size(), 0.0f) : y;
+  w.nombre_de_points = static_cast<int>(x.size());
+  w.sigY.assign(x.size(), 0.0f);
 }
 
 // The peaks of the list into the fit model of the search: positions and
@@ -149,12 +149,12 @@ void peaks_into_fit_model(Cardomex& c) {
 // The pattern's points by increasing x (equal ones keep their order),
 // without deviations.
 void sort_points(Pattern& p) {
-  std::vector<std::size_t> order(static_cast<std::size_t>(p.npts));
+  std::vector<std::size_t> order(static_cast<std::size_t>(p.nombre_de_points));
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p.x[a] < p.x[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p.X[a] < p.X[b]; });
   std::vector<float> x, y;
-  for (std::size_t i : order) x.push_back(p.x[i]), y.push_back(p.y[i]);
-  p.x = x, p.y = y, p.sig.assign(p.x.size(), 0.0f);
+  for (std::size_t i : order) x.push_back(p.X[i]), y.push_back(p.Y[i]);
+  p.X = x, p.Y = y, p.sigY.assign(p.X.size(), 0.0f);
 }
 
 // The peak list becomes the pattern's points (sorted by position with
@@ -163,9 +163,9 @@ void sort_points(Pattern& p) {
 void store_peak_list(Cardomex& c, Pattern& p, const std::vector<float>& background, bool rewrite_model) {
   Calc_State& s = c.calc;
   sort_points(p);
-  const std::vector<float>&x = p.x, &y = p.y;
+  const std::vector<float>&x = p.X, &y = p.Y;
   s.position_pic = x, s.intensite_pic = y, s.background_pic = background;
-  c.nb_selected_points = p.npts;
+  c.nb_selected_points = p.nombre_de_points;
   write_peaks_window(c);
   if (rewrite_model) peaks_into_fit_model(c);
 }
@@ -189,9 +189,9 @@ void hold_tool_pattern(Cardomex& c, bool add) {
   const Plot_Style st{add ? (fit ? ws.colour : 255) : c.plot_area_color, ws.marker, ws.size, fit ? ws.style : background ? 0 : 4,
                       ws.pen_width};
   Pattern e;
-  e.x = s.tool_x, e.y = s.tool_y, e.sig.assign(s.tool_x.size(), 0.0f);
-  e.npts = static_cast<int>(e.x.size());
-  e.wavelength = c.pat[static_cast<std::size_t>(w - 1)].wavelength;
+  e.X = s.tool_x, e.Y = s.tool_y, e.sigY.assign(s.tool_x.size(), 0.0f);
+  e.nombre_de_points = static_cast<int>(e.X.size());
+  e.longueur_d_onde = c.pat[static_cast<std::size_t>(w - 1)].longueur_d_onde;
   e.file = {c.pat[static_cast<std::size_t>(w - 1)].file.format_number, {}, "_", {}};
   hold_marker_pattern(c, std::move(e), st);
 }
@@ -208,11 +208,11 @@ void draw_tool_pattern(Cardomex& c) {
 void store_list(Cardomex& c, Pattern& p) {
   Dialog_State& s = c.dlg;
   sort_points(p);
-  const std::vector<float>&x = p.x, &y = p.y;
+  const std::vector<float>&x = p.X, &y = p.Y;
   const bool background = background_list_edit(c);
   (background ? s.background_x : s.select_point_X) = x;
   (background ? s.background_y : s.select_point_Y) = y;
-  (background ? c.nb_background_points : c.nb_selected_points) = p.npts;
+  (background ? c.nb_background_points : c.nb_selected_points) = p.nombre_de_points;
   // the automatic search's points serve the background subtraction
   if (automatic_background_edit(c)) c.calc.background_X = x, c.calc.background_Y = y;
   if (background) write_background_window(c, s.background_window, s.background_x, s.background_y);
@@ -259,8 +259,8 @@ std::vector<float> kept_levels(const Cardomex& c, const std::vector<int>& from) 
 // A fit file's reflections as the peak list, with their intensities.
 void store_fit_peaks(Cardomex& c, const Pattern& w, const std::vector<float>& intensities, const std::vector<float>& levels) {
   Calc_State& k = c.calc;
-  k.position_pic = w.x, k.intensite_pic = intensities, k.background_pic = levels;
-  c.nb_selected_points = w.npts;
+  k.position_pic = w.X, k.intensite_pic = intensities, k.background_pic = levels;
+  c.nb_selected_points = w.nombre_de_points;
   write_peaks_window(c);
 }
 
@@ -270,8 +270,8 @@ void add_end(Cardomex& c) {
   Dialog_State& s = c.dlg;
   Pattern* w = list_pattern(c);
   const bool peaks = peak_list_edit(c), fit = fit_list_edit(c);
-  if (w && !s.tool_x.empty() && w->npts + static_cast<int>(s.tool_x.size()) <= c.max_points) {
-    const std::size_t old_n = static_cast<std::size_t>(w->npts);
+  if (w && !s.tool_x.empty() && w->nombre_de_points + static_cast<int>(s.tool_x.size()) <= c.max_points) {
+    const std::size_t old_n = static_cast<std::size_t>(w->nombre_de_points);
     std::vector<float> b = c.calc.background_pic;
     b.resize(std::min(b.size(), old_n));
     double mean = 0;
@@ -282,18 +282,18 @@ void add_end(Cardomex& c) {
       // the list and the fit model take the added points together
       const std::vector<float> in = list_intensities(c, *w);
       std::vector<Edited_Point> e;
-      for (std::size_t i = 0; i < old_n; ++i) e.push_back({w->x[i], in[i], static_cast<int>(i)});
+      for (std::size_t i = 0; i < old_n; ++i) e.push_back({w->X[i], in[i], static_cast<int>(i)});
       for (std::size_t j = 0; j < s.tool_x.size(); ++j) e.push_back({s.tool_x[j], s.tool_y[j], -1});
       store_edited_points(c, *w, e, false);
-      if (fit) store_fit_peaks(c, *w, w->y, b);
+      if (fit) store_fit_peaks(c, *w, w->Y, b);
       else store_list(c, *w);
       end_tool(c);
       return;
     }
-    w->x.resize(old_n), w->y.resize(old_n);
-    w->x.insert(w->x.end(), s.tool_x.begin(), s.tool_x.end());
-    w->y.insert(w->y.end(), s.tool_y.begin(), s.tool_y.end());
-    w->npts = static_cast<int>(w->x.size());
+    w->X.resize(old_n), w->Y.resize(old_n);
+    w->X.insert(w->X.end(), s.tool_x.begin(), s.tool_x.end());
+    w->Y.insert(w->Y.end(), s.tool_y.begin(), s.tool_y.end());
+    w->nombre_de_points = static_cast<int>(w->X.size());
     if (peaks) {
       // the added peaks join the fit model, their intensities refined
       for (std::size_t j = 0; j < s.tool_x.size(); ++j) {
@@ -316,11 +316,11 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
   Dialog_State& s = c.dlg;
   const double fx = rwkit::x_pixel_to_portion(window, p.x);
   bool marked = false;
-  for (int i = 0; i < w->npts; ++i) {
-    if (std::fabs(fx - window_x(c, w->x[i])) >= pick_tolerance_x(c)) continue;
+  for (int i = 0; i < w->nombre_de_points; ++i) {
+    if (std::fabs(fx - window_x(c, w->X[i])) >= pick_tolerance_x(c)) continue;
     if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) != s.tool_marked.end()) continue;
     s.tool_marked.push_back(i);
-    s.tool_x.push_back(w->x[i]), s.tool_y.push_back(w->y[i]);
+    s.tool_x.push_back(w->X[i]), s.tool_y.push_back(w->Y[i]);
     marked = true;
   }
   if (!marked) return;
@@ -341,37 +341,37 @@ void remove_end(Cardomex& c) {
   Dialog_State& s = c.dlg;
   Pattern* w = list_pattern(c);
   // with no point marked the list is stored again whole, in the style left by the tool
-  if (w && w->npts > 0) {
+  if (w && w->nombre_de_points > 0) {
     const bool peaks = peak_list_edit(c), fit = fit_list_edit(c), model = points_in_fit_model(c);
     const int k = list_index(c);
     const std::vector<float> in = list_intensities(c, *w);
     std::vector<Edited_Point> e;
-    for (int i = 0; i < w->npts; ++i)
+    for (int i = 0; i < w->nombre_de_points; ++i)
       if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) == s.tool_marked.end())
-        e.push_back({w->x[i], model ? in[static_cast<std::size_t>(i)] : w->y[i], i});
+        e.push_back({w->X[i], model ? in[static_cast<std::size_t>(i)] : w->Y[i], i});
     Pattern kept = *w;
-    kept.x.clear(), kept.y.clear();
-    for (const auto& p : e) kept.x.push_back(p.x), kept.y.push_back(p.y);
-    kept.npts = static_cast<int>(kept.x.size());
-    if (kept.npts > 0) {
+    kept.X.clear(), kept.Y.clear();
+    for (const auto& p : e) kept.X.push_back(p.x), kept.Y.push_back(p.y);
+    kept.nombre_de_points = static_cast<int>(kept.X.size());
+    if (kept.nombre_de_points > 0) {
       // what is left: red sticks for points and peaks, circles for background points
       Plot_Style st = get_plot_features(c, k).style;
       if (!background_list_edit(c)) st.colour = 255, st.marker = 1, st.size = 0.0f, st.style = 4;
       else st.marker = 5;
       set_program_style(c, k, st);
     }
-    if (kept.npts > 0 && model) {
+    if (kept.nombre_de_points > 0 && model) {
       std::vector<int> from;
       for (const auto& p : e) from.push_back(p.from);
       store_edited_points(c, *w, e, fit);
-      if (fit) store_fit_peaks(c, *w, kept.y, kept_levels(c, from));
+      if (fit) store_fit_peaks(c, *w, kept.Y, kept_levels(c, from));
       else store_list(c, *w);
-    } else if (kept.npts > 0 && peaks) {
+    } else if (kept.nombre_de_points > 0 && peaks) {
       std::vector<int> from;
       for (const auto& p : e) from.push_back(p.from);
       *w = kept;
       store_peak_list(c, *w, kept_levels(c, from), true);
-    } else if (kept.npts > 0) {
+    } else if (kept.nombre_de_points > 0) {
       *w = kept;
       store_list(c, *w);
     } else if (peaks || fit) {
@@ -444,13 +444,13 @@ struct Picks {
 
 void pick_fit_reflections(const Cardomex& c, double fx, double fy, Picks& k) {
   const Pattern& r = c.pat[4];
-  for (int i = 0; i < r.npts; ++i) {
-    if (std::fabs(fx - window_x(c, r.x[i])) >= pick_tolerance_x(c) ||
-        std::fabs(fy - std::clamp(window_y(c, r.y[i]), double(c.frame_top), double(c.frame_bottom))) >= pick_tolerance_y(c))
+  for (int i = 0; i < r.nombre_de_points; ++i) {
+    if (std::fabs(fx - window_x(c, r.X[i])) >= pick_tolerance_x(c) ||
+        std::fabs(fy - std::clamp(window_y(c, r.Y[i]), double(c.frame_top), double(c.frame_bottom))) >= pick_tolerance_y(c))
       continue;
     const std::array<float, 3> par = i < static_cast<int>(c.Profile_parameter.size()) ? c.Profile_parameter[i]
                                                                                      : std::array<float, 3>{};
-    k.lines.push_back(fit_reflection_line(i + 1, r.x[i], par));
+    k.lines.push_back(fit_reflection_line(i + 1, r.X[i], par));
     k.points.push_back(i + 1);
   }
 }
@@ -459,14 +459,14 @@ void pick_micro_structure(const Cardomex& c, double fx, Picks& k) {
   const Pattern& p = c.pat[c.selected_pattern - 1];
   const auto& hkl = c.mic_hkl;
   const auto& label = c.dlg.h_ref;
-  const int n = std::min({p.npts, static_cast<int>(hkl.size()), static_cast<int>(label.size())});
+  const int n = std::min({p.nombre_de_points, static_cast<int>(hkl.size()), static_cast<int>(label.size())});
   const auto point = [&](int j) {
-    return " " + write_I(j + 1, 6) + " " + write_F(p.x[j], 12, 4) + " " + write_F(p.y[j], 12, 4) + "     " +
+    return " " + write_I(j + 1, 6) + " " + write_F(p.X[j], 12, 4) + " " + write_F(p.Y[j], 12, 4) + "     " +
            text::rtrim(label[j]);
   };
   const auto add = [&](int j, const std::string& line) { k.lines.push_back(line), k.points.push_back(j + 1); };
   for (int i = 0; i < n; ++i) {
-    if (std::fabs(fx - window_x(c, p.x[i])) >= pick_tolerance_x(c)) continue;
+    if (std::fabs(fx - window_x(c, p.X[i])) >= pick_tolerance_x(c)) continue;
     add(i, point(i));
     for (int j = 0; j < n; ++j)
       if (int m = j != i ? multiple_of(hkl[i], hkl[j], {2, 3, 4, 5, 6, 7, 8}) : 0)

@@ -76,11 +76,11 @@ std::string list_line(const Cardomex& c, int r, int i) {
   const Pattern& p = c.pat[r - 1];
   const std::string number = " " + write_I(i + 1, 6);
   const std::string text = "   " + a24(reflection_text(c, i));
-  if (distance_mode(c)) return number + " " + write_F(p.x[i], 12, 4) + text;
+  if (distance_mode(c)) return number + " " + write_F(p.X[i], 12, 4) + text;
   const std::string tail = text + " " + write_I(reflection_phase(c, r, i), 2) + "    " + k_text(c, r, i);
-  if (!c.crystal_prf_plot) return number + " " + write_F(p.x[i], 12, 4) + tail + (cif_shown(c) ? f2_fields(p, i) : "");
-  const float y2 = i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
-  const std::string xy = " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4);
+  if (!c.crystal_prf_plot) return number + " " + write_F(p.X[i], 12, 4) + tail + (cif_shown(c) ? f2_fields(p, i) : "");
+  const float y2 = i < c.pat[1].nombre_de_points ? c.pat[1].Y[i] : 0.0f;
+  const std::string xy = " " + write_F(p.X[i], 12, 4) + " " + write_F(p.Y[i], 12, 4);
   if (c.plot_F2_F2) return number + xy + tail;
   if (c.plot_flipping_ratio) return " " + xy + " " + write_F(y2, 12, 4) + tail;
   return number + xy + " " + write_F(y2, 12, 4) + tail;
@@ -118,19 +118,19 @@ std::string step_line(const Cardomex& c, int r, int i) {
   if (fit_file_shown(c)) {
     const std::array<float, 3> f = i < static_cast<int>(c.Profile_parameter.size()) ? c.Profile_parameter[i]
                                                                                      : std::array<float, 3>{};
-    return fit_peak_line(i + 1, p.x[i], f);
+    return fit_peak_line(i + 1, p.X[i], f);
   }
   if (micro_structure_shown(c)) {
     const auto& label = c.dlg.h_ref;
-    return number + " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4) + "     " +
+    return number + " " + write_F(p.X[i], 12, 4) + " " + write_F(p.Y[i], 12, 4) + "     " +
            (i < static_cast<int>(label.size()) ? trim(label[i]) : std::string());
   }
   const std::string tail = "   " + reflection_text(c, i) + " " + write_I(reflection_phase(c, r, i), 2) + "    " +
                            text::rtrim(k_text(c, r, i));
-  std::string line = number + " " + write_F(p.x[i], 12, 4);
+  std::string line = number + " " + write_F(p.X[i], 12, 4);
   if (!c.crystal_prf_plot) return line + tail + (cif_shown(c) ? f2_fields(p, i) : "");
-  line += " " + write_F(p.y[i], 12, 4);
-  if (!c.plot_F2_F2 && !c.plot_flipping_ratio) line += " " + write_F(i < c.pat[r].npts ? c.pat[r].y[i] : 0.0f, 12, 4);
+  line += " " + write_F(p.Y[i], 12, 4);
+  if (!c.plot_F2_F2 && !c.plot_flipping_ratio) line += " " + write_F(i < c.pat[r].nombre_de_points ? c.pat[r].Y[i] : 0.0f, 12, 4);
   return line + tail;
 }
 
@@ -144,9 +144,9 @@ void set_marker(Cardomex& c, int r, int i) {
   Pattern& mk = c.pat[m - 1];
   const Pattern& p = c.pat[r - 1];
   mk = Pattern{};
-  mk.x = {p.x[i]}, mk.y = {p.y[i]}, mk.sig = {1.0f};
-  mk.npts = 1;
-  mk.wavelength = c.pat[0].wavelength;
+  mk.X = {p.X[i]}, mk.Y = {p.Y[i]}, mk.sigY = {1.0f};
+  mk.nombre_de_points = 1;
+  mk.longueur_d_onde = c.pat[0].longueur_d_onde;
   mk.file = {c.pat[0].file.format_number, c.pat[0].file.file_name, "selected_(hkl)", {}};
   const Plot_Style s = get_plot_features(c, r).style;
   Plot_Style ms = c.style[static_cast<std::size_t>(m - 1) % c.style.size()];
@@ -163,36 +163,36 @@ void step_reflection(Cardomex& c, int dir) {
   const int r = stepping_pattern(c);
   if (r == 0 || c.nb_patterns + 1 > static_cast<int>(c.pat.size())) return;
   const Pattern& p = c.pat[r - 1];
-  if (p.npts == 0) return;
+  if (p.nombre_de_points == 0) return;
   const int m = c.nb_patterns + 1;
-  const bool have_marker = c.nb_calculated_patterns > 0 && c.pat[m - 1].npts > 0 &&
+  const bool have_marker = c.nb_calculated_patterns > 0 && c.pat[m - 1].nombre_de_points > 0 &&
                            c.pat[m - 1].file.short_name == "selected_(hkl)";
   // Without a marker the walk starts before the first reflection in its direction.
   const bool d_space = c.x_space == 3;
   const int forward = d_space ? -dir : dir;  // +1: towards larger x
-  const float xc = have_marker ? c.pat[m - 1].x.back() : forward > 0 ? -3.4e38f : 3.4e38f;
+  const float xc = have_marker ? c.pat[m - 1].X.back() : forward > 0 ? -3.4e38f : 3.4e38f;
   // the reflections of the excluded regions are passed over while the regions are plotted
   const bool regions_plotted = c.dlg.nb_excluded_regions > 0 && !c.dlg.excluded_regions_on;
-  const auto skipped = [&](int i) { return (regions_plotted && test_zone_exclue(c, p.x[i])) || !visible(c, p.x[i]); };
+  const auto skipped = [&](int i) { return (regions_plotted && test_zone_exclue(c, p.X[i])) || !visible(c, p.X[i]); };
   int found = -1;
-  for (int k = 0; k < p.npts; ++k) {
-    const int i = dir > 0 ? k : p.npts - 1 - k;
+  for (int k = 0; k < p.nombre_de_points; ++k) {
+    const int i = dir > 0 ? k : p.nombre_de_points - 1 - k;
     if (skipped(i)) continue;
     // in double: 1e-6 is below a float's resolution beyond x = 16
-    if (forward > 0 ? double(p.x[i]) >= double(xc) + 1.0e-6 : double(p.x[i]) <= double(xc) - 1.0e-6) {
+    if (forward > 0 ? double(p.X[i]) >= double(xc) + 1.0e-6 : double(p.X[i]) <= double(xc) - 1.0e-6) {
       found = i;
       break;
     }
   }
   if (found < 0) {
     // Past the end: the marker rests on the last (first) reflection, undescribed.
-    set_marker(c, r, dir > 0 ? p.npts - 1 : 0);
+    set_marker(c, r, dir > 0 ? p.nombre_de_points - 1 : 0);
   } else {
     describe(c, step_line(c, r, found));
     set_marker(c, r, found);
     // Every reflection at the same position of a profile is described in turn.
-    for (int i = found + dir; r == 4 && i >= 0 && i < p.npts; i += dir) {
-      const bool same = forward > 0 ? !(p.x[i] > p.x[i - dir]) : !(p.x[i] < p.x[i - dir]);
+    for (int i = found + dir; r == 4 && i >= 0 && i < p.nombre_de_points; i += dir) {
+      const bool same = forward > 0 ? !(p.X[i] > p.X[i - dir]) : !(p.X[i] < p.X[i - dir]);
       if (!same) break;
       if (skipped(i)) continue;
       describe(c, step_line(c, r, i));
@@ -235,11 +235,11 @@ void liste_hkl(Cardomex& c) {
   const int r = c.crystal_prf_plot ? 1 : 4;
   const Pattern& p = c.pat[r - 1];
   // a plot without a reflection list (data files alone) has an empty list
-  const int n = profile_reflections(c) || c.crystal_prf_plot ? p.npts : 0;
+  const int n = profile_reflections(c) || c.crystal_prf_plot ? p.nombre_de_points : 0;
   std::string text;
   for (int i = 0; i < n; ++i) {
     // a reflection of an excluded region is left out, the region drawn or not
-    if (test_zone_exclue(c, p.x[i]) || !visible(c, p.x[i])) continue;
+    if (test_zone_exclue(c, p.X[i]) || !visible(c, p.X[i])) continue;
     text += text::rtrim(list_line(c, r, i)) + "\n";
   }
   const std::string path = c.working_directory + "bragg.hkl";

@@ -30,7 +30,7 @@ void set_x_space(Cardomex& c, const std::string& w) {
 template <class F>
 void each_y(Cardomex& c, F f) {
   for (int k = 0; k < held(c); ++k)
-    for (int i = 0; i < c.pat[k].npts; ++i) c.pat[k].y[i] = f(c.pat[k].y[i], c.pat[k].x[i]);
+    for (int i = 0; i < c.pat[k].nombre_de_points; ++i) c.pat[k].Y[i] = f(c.pat[k].Y[i], c.pat[k].X[i]);
 }
 
 // Back to linear from the active scale.
@@ -41,8 +41,8 @@ void undo_scale(Cardomex& c) {
     // The log of a mark row at or below zero is lost: the file's rows come back.
     Pattern& r = c.pat[3];
     if (c.rietveld_plot && c.prf_main_program && c.prf_mark_heights &&
-        c.prf_file_rows.size() == static_cast<std::size_t>(r.npts))
-      std::copy(c.prf_file_rows.begin(), c.prf_file_rows.end(), r.y.begin());
+        c.prf_file_rows.size() == static_cast<std::size_t>(r.nombre_de_points))
+      std::copy(c.prf_file_rows.begin(), c.prf_file_rows.end(), r.Y.begin());
   }
   if (c.y_scale_iq2) each_y(c, [](float y, float x) { return x != 0 ? y / (x * x) : y; });
 }
@@ -67,7 +67,7 @@ void get_ymin_ymax(Cardomex& c) {
   // the y extent of every held intensity, on the new scale
   float lo = 3.40282e38f, hi = -3.40282e38f;
   for (int k = 0; k < held(c); ++k)
-    for (int i = 0; i < c.pat[k].npts; ++i) lo = std::min(lo, c.pat[k].y[i]), hi = std::max(hi, c.pat[k].y[i]);
+    for (int i = 0; i < c.pat[k].nombre_de_points; ++i) lo = std::min(lo, c.pat[k].Y[i]), hi = std::max(hi, c.pat[k].Y[i]);
   if (lo <= hi) c.data_y_min = lo, c.data_y_max = hi;
   if (c.zoom_on || c.range_from_command) {
     // The x limits stay; the y limits follow the new intensities.
@@ -101,9 +101,9 @@ bool log_y_scale(Cardomex& c, const std::string& mode) {
   float ymin = 0;
   for (int k = 0; k < held(c); ++k) {
     if (!c.pat[k].trace_pattern) continue;
-    for (int i = 0; i < c.pat[k].npts; ++i)
-      if (!(excluded_regions_skipped(c) && !c.pat[k].fit_result && test_zone_exclue(c, c.pat[k].x[i])))
-        ymin = std::min(ymin, c.pat[k].y[i]);
+    for (int i = 0; i < c.pat[k].nombre_de_points; ++i)
+      if (!(excluded_regions_skipped(c) && !c.pat[k].fit_result && test_zone_exclue(c, c.pat[k].X[i])))
+        ymin = std::min(ymin, c.pat[k].Y[i]);
   }
   // the square-root and Y.Q^2 scales keep the sign: a negative value there is one in the data
   if (ymin < 0 && !prf_plotted(c) && !c.y_scale_log) {
@@ -153,7 +153,7 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
   // A single-crystal profile goes from sin(theta)/lambda to 2theta with the
   // wavelength of its first pattern, asked when under 0.1 A, for all three.
   if ((from == "stl" || from == "1sd") && to == "2theta" && prf_plotted(c) && c.crystal_prf_plot && c.nb_patterns >= 1) {
-    float& w = c.pat[0].wavelength;
+    float& w = c.pat[0].longueur_d_onde;
     if (w < 0.1f) {
       if (nobody_to_answer() && !rwkit::dialog_answers_on()) {
         w = c.default_wavelength, c.dlg.wavelength_ok = true;
@@ -162,7 +162,7 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
         if (!c.dlg.wavelength_ok) return false;
       }
     }
-    for (int k = 2; k <= 3 && k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].wavelength = w;
+    for (int k = 2; k <= 3 && k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].longueur_d_onde = w;
   }
   using Member = bool (*)(Cardomex&);
   static const std::map<std::string, Member> members = {

@@ -358,11 +358,11 @@ bool take_fit_data(Cardomex& c) {
   m.fit_data_format = p.file.format_number;
   m.fit_data_zdvr = p.ZDVR_format;
   m.Inst = cwl_inst_of_format(m.fit_data_format);
-  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
-  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_x.assign(p.X.begin(), p.X.begin() + p.nombre_de_points);
+  m.data_y.assign(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
   m.data_s.clear();
-  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
-  if (p.wavelength > 0.1f && c.default_wavelength < 0.1f) c.default_wavelength = p.wavelength;
+  for (int i = 0; i < p.nombre_de_points; ++i) m.data_s.push_back(i < static_cast<int>(p.sigY.size()) ? p.sigY[i] : sigma_of(p.Y[i]));
+  if (p.longueur_d_onde > 0.1f && c.default_wavelength < 0.1f) c.default_wavelength = p.longueur_d_onde;
   return true;
 }
 
@@ -383,7 +383,7 @@ bool take_profile_file_data(Cardomex& c, std::string& why) {
     why = "! " + trim(c.current_file) + ": no data file name and format in lines 2 and 3 !";
     return false;
   }
-  if (c.nb_patterns < 1 || c.pat[0].npts < 1) {
+  if (c.nb_patterns < 1 || c.pat[0].nombre_de_points < 1) {
     why = "! " + trim(c.current_file) + ": no observed points !";
     return false;
   }
@@ -393,18 +393,18 @@ bool take_profile_file_data(Cardomex& c, std::string& why) {
   m.Inst = cwl_inst_of_format(format);
   const Pattern& p = c.pat[0];
   m.fit_data_zdvr = p.ZDVR_format;
-  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
-  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_x.assign(p.X.begin(), p.X.begin() + p.nombre_de_points);
+  m.data_y.assign(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
   m.data_s.clear();
-  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(sigma_of(p.y[i]));
+  for (int i = 0; i < p.nombre_de_points; ++i) m.data_s.push_back(sigma_of(p.Y[i]));
   auto& s = m.setup;
   s.Ang_init = m.data_x.front(), s.Ang_fin = m.data_x.back();
-  const bool background = c.nb_patterns >= 4 && c.pat[3].npts == p.npts;
+  const bool background = c.nb_patterns >= 4 && c.pat[3].nombre_de_points == p.nombre_de_points;
   const Pattern& b = background ? c.pat[3] : p;
-  s.Bac_Points = {{s.Ang_init, b.y[0]}, {s.Ang_fin, b.y[p.npts - 1]}};
+  s.Bac_Points = {{s.Ang_init, b.Y[0]}, {s.Ang_fin, b.Y[p.nombre_de_points - 1]}};
   s.Bac_Flags = {1, 1};
   s.Peaks.clear();
-  const int npk = c.nb_patterns >= 5 ? std::min<int>(c.pat[4].npts, static_cast<int>(c.Profile_parameter.size())) : 0;
+  const int npk = c.nb_patterns >= 5 ? std::min<int>(c.pat[4].nombre_de_points, static_cast<int>(c.Profile_parameter.size())) : 0;
   // Each peak's width and mixing as in the file: one peak carries its width
   // as its shift; several share W, the square of their mean width, and
   // differ from it by their shifts; the mixing is eta0, their mean, and
@@ -417,7 +417,7 @@ bool take_profile_file_data(Cardomex& c, std::string& why) {
   for (int i = 0; i < npk; ++i) {
     const auto& f = c.Profile_parameter[i];
     pf::CW_Peak q;
-    q.Position = c.pat[4].x[i], q.Intensity = f[0];
+    q.Position = c.pat[4].X[i], q.Intensity = f[0];
     q.Shift_Fwhm = npk > 1 ? f[1] - static_cast<float>(width) : f[1];
     q.Shift_Eta = f[2] - static_cast<float>(eta);
     q.Flags = {1, 1, 0, 0};

@@ -495,15 +495,15 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   if (x_low > x_high) std::swap(x_low, x_high);
   // The range: from the first point above x_low to the last one up to x_high.
   int i1 = -1, i2 = -1;
-  for (int i = 0; i < p.npts; ++i)
-    if (p.x[i] > x_low) {
+  for (int i = 0; i < p.nombre_de_points; ++i)
+    if (p.X[i] > x_low) {
       i1 = i;
       break;
     }
   if (i1 >= 0) {
-    i2 = p.npts - 1;
-    for (int i = i1 + 1; i < p.npts; ++i)
-      if (p.x[i] > x_high) {
+    i2 = p.nombre_de_points - 1;
+    for (int i = i1 + 1; i < p.nombre_de_points; ++i)
+      if (p.X[i] > x_high) {
         i2 = i - 1;
         break;
       }
@@ -518,23 +518,23 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
     return false;
   }
   auto& s = m.setup;
-  s.Ang_init = p.x[i1], s.Ang_fin = p.x[i2];
-  s.Bac_Points = {{p.x[i1], p.y[i1]}, {p.x[i2], p.y[i2]}};
+  s.Ang_init = p.X[i1], s.Ang_fin = p.X[i2];
+  s.Bac_Points = {{p.X[i1], p.Y[i1]}, {p.X[i2], p.Y[i2]}};
   s.Bac_Flags = {1, 1};
-  const float slope = (p.y[i2] - p.y[i1]) / (p.x[i2] - p.x[i1]);
-  auto bgr = [&](float x) { return p.y[i1] + (x - p.x[i1]) * slope; };
+  const float slope = (p.Y[i2] - p.Y[i1]) / (p.X[i2] - p.X[i1]);
+  auto bgr = [&](float x) { return p.Y[i1] + (x - p.X[i1]) * slope; };
   float ymax = 1.0e-9f, xm = m.last_singlepeak_xm;
   for (int i = i1; i <= i2; ++i)
-    if (p.y[i] > ymax) ymax = p.y[i], xm = p.x[i];
+    if (p.Y[i] > ymax) ymax = p.Y[i], xm = p.X[i];
   m.last_singlepeak_xm = xm;
   double sw = 0, sm = 0;
   for (int i = i1; i <= i2; ++i) {
-    const double w = p.y[i] - bgr(p.x[i]);
-    sw += w, sm += w * (p.x[i] - xm) * (p.x[i] - xm);
+    const double w = p.Y[i] - bgr(p.X[i]);
+    sw += w, sm += w * (p.X[i] - xm) * (p.X[i] - xm);
   }
   const double m2 = sw != 0 ? sm / sw : 0;
   float h0 = static_cast<float>(std::sqrt(2 * std::log(2.0)) * std::sqrt(std::fabs(m2)));
-  if (!(h0 > 0)) h0 = 4 * (p.x[i2] - p.x[i1]) / static_cast<float>(i2 - i1);
+  if (!(h0 > 0)) h0 = 4 * (p.X[i2] - p.X[i1]) / static_cast<float>(i2 - i1);
   s.Glb_Par[2] = 0;  // W
   if (s.Peaks.empty()) s.Peaks.resize(1);
   s.Peaks.resize(1);
@@ -566,14 +566,14 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   m.dialog_again = false;
   m.control_file_mode = false, m.auto_search = false;
   m.Cont = 0, m.Inte = 1, m.Inst = cwl_inst_of_format(m.fit_data_format);
-  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
-  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_x.assign(p.X.begin(), p.X.begin() + p.nombre_de_points);
+  m.data_y.assign(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
   m.data_s.clear();
-  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
-  x.assign(p.x.begin() + i1, p.x.begin() + i2 + 1);
-  y.assign(p.y.begin() + i1, p.y.begin() + i2 + 1);
+  for (int i = 0; i < p.nombre_de_points; ++i) m.data_s.push_back(i < static_cast<int>(p.sigY.size()) ? p.sigY[i] : sigma_of(p.Y[i]));
+  x.assign(p.X.begin() + i1, p.X.begin() + i2 + 1);
+  y.assign(p.Y.begin() + i1, p.Y.begin() + i2 + 1);
   sg.clear();
-  for (int i = i1; i <= i2; ++i) sg.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+  for (int i = i1; i <= i2; ++i) sg.push_back(i < static_cast<int>(p.sigY.size()) ? p.sigY[i] : sigma_of(p.Y[i]));
   return true;
 }
 
@@ -584,8 +584,8 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
   // The pattern fitted, whole: the fit's curves take the plot's patterns.
   const int fitted = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
   const Pattern& was = c.pat[static_cast<std::size_t>(fitted - 1)];
-  const std::vector<float> whole_x = was.x, whole_y = was.y, whole_sig = was.sig;
-  const int whole_n = was.npts;
+  const std::vector<float> whole_x = was.X, whole_y = was.Y, whole_sig = was.sigY;
+  const int whole_n = was.nombre_de_points;
   std::string why;
   if (!cwl_profile_fitting(c, x, y, sg, why)) {
     if (!m.command_line_mode) m.fit_requested = false;  // a picking under way ends with it
@@ -600,7 +600,7 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
     // another peak of it. Another pattern's slot holds a fit curve now.
     if (fitted == 1 && c.nb_patterns >= 1 && c.pat[0].fit_result) {
       Pattern& p = c.pat[0];
-      p.x = whole_x, p.y = whole_y, p.sig = whole_sig, p.npts = whole_n;
+      p.X = whole_x, p.Y = whole_y, p.sigY = whole_sig, p.nombre_de_points = whole_n;
       calcul_extrema(c);
     }
     m.fit_requested = false;
@@ -688,9 +688,9 @@ void cwl_profile_fitting_start(Cardomex& c) {
     lecture_fichier(c);
     if (!c.data_read_ok || c.nb_patterns < 1) return tell_bad();
     const Pattern& p = c.pat[c.nb_patterns - 1];
-    x.assign(p.x.begin(), p.x.begin() + p.npts);
-    y.assign(p.y.begin(), p.y.begin() + p.npts);
-    for (int i = 0; i < p.npts; ++i) s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+    x.assign(p.X.begin(), p.X.begin() + p.nombre_de_points);
+    y.assign(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
+    for (int i = 0; i < p.nombre_de_points; ++i) s.push_back(i < static_cast<int>(p.sigY.size()) ? p.sigY[i] : sigma_of(p.Y[i]));
     m.fit_data_file = data;
     m.fit_data_format = format;
     m.fit_data_zdvr = p.ZDVR_format;

@@ -501,7 +501,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     p.file = {1, name, shown, {}};
     if (np == 0 && !trim(first.file_name).empty()) p.file = first, p.file.short_name = shown;
     p.fit_result = true;  // spans the fitted range, keeps its pen there
-    p.wavelength = m.setup.Lambda1;
+    p.longueur_d_onde = m.setup.Lambda1;
     // colour, marker and line; the slot keeps its pen width
     if (np < static_cast<int>(c.style.size())) st.pen_width = c.style[np].pen_width, c.style[np] = st;
     ++np;

@@ -49,15 +49,15 @@ void cycle_curves(Cardomex& c, int cycle, std::span<const float> x, std::span<co
   // Values at every cycle; the abscissae stay those of cycle 1.
   for (int k = 0; k < 3; ++k) {
     Pattern& p = c.pat[static_cast<std::size_t>(k)];
-    if (cycle == 1 || p.x.size() != n) p.x = xs;
-    p.y = ys[k];
-    p.sig.assign(n, 1.0f);
-    p.npts = static_cast<int>(n);
+    if (cycle == 1 || p.X.size() != n) p.X = xs;
+    p.Y = ys[k];
+    p.sigY.assign(n, 1.0f);
+    p.nombre_de_points = static_cast<int>(n);
   }
   Pattern& m = c.pat[3];
-  m.x = marks, m.y = level;
-  m.sig.assign(marks.size(), 0.0f);
-  m.npts = static_cast<int>(marks.size());
+  m.X = marks, m.Y = level;
+  m.sigY.assign(marks.size(), 0.0f);
+  m.nombre_de_points = static_cast<int>(marks.size());
   c.title = "Profile fitting: cycle #" + fortran_io::write_I(cycle, 2);
   c.zoom_on = c.focus_active = c.range_from_command = false;
   calcul_extrema(c);

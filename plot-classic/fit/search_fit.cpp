@@ -80,11 +80,11 @@ void cwl_search_fit(Cardomex& c) {
   m.Inst = cwl_inst_of_format(m.fit_data_format);
   // The search worked on a difference curve lifted by its shift.
   const float lift = c.rietveld_plot ? s.difference_shift : 0.0f;
-  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
-  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_x.assign(p.X.begin(), p.X.begin() + p.nombre_de_points);
+  m.data_y.assign(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
   for (float& v : m.data_y) v += lift;
   m.data_s.clear();
-  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+  for (int i = 0; i < p.nombre_de_points; ++i) m.data_s.push_back(i < static_cast<int>(p.sigY.size()) ? p.sigY[i] : sigma_of(p.Y[i]));
   m.control_file_mode = false, m.auto_search = true, m.fit_shown = false;
   std::string why;
   const bool done = cwl_profile_fitting(c, m.data_x, m.data_y, m.data_s, why);

@@ -92,13 +92,13 @@ void linear_fit(Cardomex& c) {
   if (c.nb_patterns == 0) return;
   const int k = current_pattern(c);
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  const int n = p.npts;
+  const int n = p.nombre_de_points;
   int all = 0;
   fit_all_points_dialog_box(c, all);
   if (all == 1) c.dlg.fit_point.assign(static_cast<std::size_t>(n), 1);
   else fit_points_dialog_box(c);
   if (static_cast<int>(c.dlg.fit_point.size()) < n) c.dlg.fit_point.resize(static_cast<std::size_t>(n), 1);
-  const std::vector<float> xx(p.x.begin(), p.x.begin() + n), yy(p.y.begin(), p.y.begin() + n), sig_yy(n, 0.0f);
+  const std::vector<float> xx(p.X.begin(), p.X.begin() + n), yy(p.Y.begin(), p.Y.begin() + n), sig_yy(n, 0.0f);
   const Line_Fit f = line_fit(xx, yy, sig_yy, c.dlg.fit_point, 0);
   if (!f.ok) {
     box::say(c, "! The linear fit needs at least three selected points with two different abscissae !");
@@ -117,11 +117,11 @@ void linear_fit(Cardomex& c) {
   line = Pattern{};
   for (int i = 0; i <= n; ++i) {
     const float x = lx[static_cast<std::size_t>(ordered_array[static_cast<std::size_t>(i)] - 1)];
-    line.x.push_back(x);
-    line.y.push_back(f.a + f.b * x);
-    line.sig.push_back(0.0f);
+    line.X.push_back(x);
+    line.Y.push_back(f.a + f.b * x);
+    line.sigY.push_back(0.0f);
   }
-  line.npts = n + 1;
+  line.nombre_de_points = n + 1;
   line.trace_pattern = true;
   line.file.short_name = line.file.file_name = "linear fit";
   c.nb_calculated_patterns = 1;

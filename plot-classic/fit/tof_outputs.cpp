@@ -259,14 +259,14 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     if (static_cast<int>(c.style.size()) < m) c.style.resize(static_cast<std::size_t>(m));
     Pattern& p = c.pat[static_cast<std::size_t>(m - 1)];
     p = Pattern{};
-    p.x = k.x, p.y = k.y, p.sig.assign(k.x.size(), 0.0f);
-    p.npts = static_cast<int>(k.x.size());
+    p.X = k.x, p.Y = k.y, p.sigY.assign(k.x.size(), 0.0f);
+    p.nombre_de_points = static_cast<int>(k.x.size());
     p.trace_pattern = true;
     p.fit_result = true;
     p.file.file_name = path, p.file.short_name = k.title, p.file.format_number = 1;
     if (m == 1 && !trim(first_file.file_name).empty()) {
       p.file = first_file, p.file.short_name = k.title, p.ZDVR_format = first_zdvr;
-      if (T.sig.size() == k.x.size()) p.sig = T.sig;
+      if (T.sig.size() == k.x.size()) p.sigY = T.sig;
     }
     // colour, marker and line; the slot keeps its pen width
     Plot_Style& st = c.style[static_cast<std::size_t>(m - 1)];

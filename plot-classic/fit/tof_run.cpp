@@ -323,14 +323,14 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   const float lo = std::min(s.Tof_init, s.Tof_fin), hi = std::max(s.Tof_init, s.Tof_fin);
   float first = 0, last = 0;
   bool any = false;
-  std::vector<float> var(static_cast<std::size_t>(p.npts));
+  std::vector<float> var(static_cast<std::size_t>(p.nombre_de_points));
   // a free-format (format 1) pattern is weighted by its counts, sqrt(y)
   const bool counts = p.file.format_number == 1;
-  for (int i = 0; i < p.npts; ++i) {
-    const float x = p.x[static_cast<std::size_t>(i)];
-    float sg = i < static_cast<int>(p.sig.size()) ? p.sig[static_cast<std::size_t>(i)] : 0.0f;
+  for (int i = 0; i < p.nombre_de_points; ++i) {
+    const float x = p.X[static_cast<std::size_t>(i)];
+    float sg = i < static_cast<int>(p.sigY.size()) ? p.sigY[static_cast<std::size_t>(i)] : 0.0f;
     if (counts) {
-      sg = std::sqrt(p.y[static_cast<std::size_t>(i)]);
+      sg = std::sqrt(p.Y[static_cast<std::size_t>(i)]);
       if (!(sg > 1.0e-5f)) sg = 1.0f;
     }
     var[static_cast<std::size_t>(i)] = sg * sg;
@@ -386,8 +386,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   PF::TOF_Report_Header(f, s, title, listing_head, false, &given);
   out << listing_head.str();
   if (c.log_window_on) tof_log_starting_values(c, f, given, listing_head.str());
-  const std::size_t n = static_cast<std::size_t>(p.npts);
-  if (!PF::TOF_Peak_Fit(s, std::span(p.x).first(n), std::span(p.y).first(n), var, f, why,
+  const std::size_t n = static_cast<std::size_t>(p.nombre_de_points);
+  if (!PF::TOF_Peak_Fit(s, std::span(p.X).first(n), std::span(p.Y).first(n), var, f, why,
                         std::function<bool(const PF::TOF_Fit&)>(more), progress)) {
     message(c, "! " + why + " !", box_title);
     failed = 1;
@@ -405,8 +405,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   // calculated values leaves them out of the fit's record)
   T.sig.clear();
   for (std::size_t i = 0; i < n && !f.Bac_Pos.empty(); ++i)
-    if (p.x[i] >= f.Bac_Pos.front() && p.x[i] <= f.Bac_Pos.back())
-      T.sig.push_back(std::sqrt(var[i] > 0 ? var[i] : std::max(std::fabs(p.y[i]), 1.0f)));
+    if (p.X[i] >= f.Bac_Pos.front() && p.X[i] <= f.Bac_Pos.back())
+      T.sig.push_back(std::sqrt(var[i] > 0 ? var[i] : std::max(std::fabs(p.Y[i]), 1.0f)));
   if (T.sig.size() != T.x.size()) T.sig = f.Data.Sigma;
   if (f.Fit_Cond.Reached) {
     // the box, and the log in its own words below

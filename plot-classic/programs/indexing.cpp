@@ -85,7 +85,7 @@ float displayed_wavelength(const Cardomex& c, float kept) {
         break;
       }
   }
-  const float w = k >= 1 && k <= n ? c.pat[static_cast<std::size_t>(k - 1)].wavelength : kept;
+  const float w = k >= 1 && k <= n ? c.pat[static_cast<std::size_t>(k - 1)].longueur_d_onde : kept;
   return w < 0.001f ? 1.0f : w;
 }
 
@@ -171,7 +171,7 @@ void dialog_box_marbix06(Cardomex& c) {
   }
   if (c.help_windows_on) wmarbix_ins_affichage(c);
   Pattern& p = current(c);
-  if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
+  if (p.longueur_d_onde < 0.01f) p.longueur_d_onde = 1.540598f;
   const Peak_List peaks = current_peak_list(c);
   const int peaks_count = static_cast<int>(peaks.size());
   const DialogFont heading = box::bold_font();
@@ -208,7 +208,7 @@ void dialog_box_marbix06(Cardomex& c) {
   item(31, EDIT_TEXT, number(m.VOLMAX), 170, 140, 40);
   item(32, STATIC_TEXT, "* EXPERIMENTAL PARAMETERS:", 10, 155, 200, {.font = heading});
   const char* experiment[] = {"Wavelength (\xc3\x85):", "Mol. weight (g):", "Density (g/cm3):", "Density error:"};
-  const float experiment_values[] = {p.wavelength, m.POIMOL, m.DENS, m.DELDEN};
+  const float experiment_values[] = {p.longueur_d_onde, m.POIMOL, m.DENS, m.DELDEN};
   const int experiment_x[] = {75, 175, 275, 370};
   for (int k = 0; k < 4; ++k) {
     item(33 + 2 * k, STATIC_TEXT, experiment[k], 20 + 100 * k, 165);
@@ -248,7 +248,7 @@ void dialog_box_marbix06(Cardomex& c) {
                                           {45, &m.FOM}};
   for (const auto& [box, target] : reals) {
     if (!box_real(d, box, *target)) return;
-    if (target == &m.DELDEN) p.wavelength = m.WAVE;  // the pattern's once the experiment line is read
+    if (target == &m.DELDEN) p.longueur_d_onde = m.WAVE;  // the pattern's once the experiment line is read
   }
   if (!box_int(d, 47, m.N_IMP)) return;
   if (std::abs(m.N_IMP) >= m.N) {
@@ -287,17 +287,17 @@ void dialog_box_mcmaille(Cardomex& c) {
   set_dialog_item(d[1], EDIT_TEXT, cut(c.title, 64), 50, 10, 150, 10, {.length = 64});
   set_dialog_item(d[2], STATIC_TEXT, "* EXPERIMENTAL PARAMETERS:", 10, 25, 200, KitSize, {.font = heading});
   set_dialog_item(d[3], STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 35);
-  set_dialog_item(d[4], EDIT_TEXT, number(p.wavelength), 75, 35, 40, 10);
+  set_dialog_item(d[4], EDIT_TEXT, number(p.longueur_d_onde), 75, 35, 40, 10);
   set_dialog_item(d[5], STATIC_TEXT, "zero_shift:", 120, 35);
   set_dialog_item(d[6], EDIT_TEXT, number(zero), 160, 35, 40, 10);
   set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
   set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
   if (dialog_box(d, {"Input parameters for McMaille", std::nullopt, 250, 80}) != 1) return;
   const std::string title = cut(text::rtrim(d[1].text), 64);
-  if (!box_real(d, 5, p.wavelength) || !box_real(d, 7, zero)) return;
-  if (p.wavelength < 0.001f) p.wavelength = 1.540598f;
+  if (!box_real(d, 5, p.longueur_d_onde) || !box_real(d, 7, zero)) return;
+  if (p.longueur_d_onde < 0.001f) p.longueur_d_onde = 1.540598f;
   const std::string file = named_after(p, "_mcmy.dat");
-  if (!write_checked(c, file, mcmaille_text(title, p.wavelength, zero, current_peak_list(c)))) return;
+  if (!write_checked(c, file, mcmaille_text(title, p.longueur_d_onde, zero, current_peak_list(c)))) return;
   input_files().mcmaille_file = file;
   message(c, cut(file + " file has been created", 128), Msg);  // the box's text of 128
 }

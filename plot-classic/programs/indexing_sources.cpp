@@ -38,9 +38,9 @@ Peak_List selection_list(const Cardomex& c) {
   const int k = c.dlg.series_pattern;
   if (k < 1 || k > static_cast<int>(c.pat.size()) || c.nb_selected_points <= 0) return l;
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  const std::size_t n = std::min(p.x.size(), static_cast<std::size_t>(c.nb_selected_points));
+  const std::size_t n = std::min(p.X.size(), static_cast<std::size_t>(c.nb_selected_points));
   for (std::size_t i = 0; i < n; ++i)
-    l.position.push_back(p.x[i]), l.intensity.push_back(i < p.y.size() ? p.y[i] : 0.0f);
+    l.position.push_back(p.X[i]), l.intensity.push_back(i < p.Y.size() ? p.Y[i] : 0.0f);
   return l;
 }
 

@@ -250,7 +250,7 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
                   {.length = 64});
   set_dialog_item(d[2], STATIC_TEXT, "* EXPERIMENTAL PARAMETERS:", 10, 25, 200, KitSize, {.font = heading});
   set_dialog_item(d[3], STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 35);
-  set_dialog_item(d[4], EDIT_TEXT, transf_variable_text_formate(p.wavelength), 75, 35, 40, 10);
+  set_dialog_item(d[4], EDIT_TEXT, transf_variable_text_formate(p.longueur_d_onde), 75, 35, 40, 10);
   set_dialog_item(d[5], STATIC_TEXT, "zero_shift:", 120, 35);
   set_dialog_item(d[6], EDIT_TEXT, transf_variable_text_formate(f.zero_shift), 160, 35, 40, 10);
   set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
@@ -260,7 +260,7 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   // word; the wavelength read before a bad zero shift stays.
   float wave = 0, zero = 0;
   if (!read_real(trim(d[4].text), wave)) return false;
-  p.wavelength = wave;
+  p.longueur_d_onde = wave;
   if (!read_real(trim(d[6].text), zero)) return false;
   f.zero_shift = zero;
   const std::string name = data_file_name(p);
@@ -298,7 +298,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   const int k = std::max(1, c.selected_pattern) - 1;
   Pattern& p = c.pat[static_cast<std::size_t>(k)];
   if (c.help_windows_on) treor_ins_affichage(c);
-  if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
+  if (p.longueur_d_onde < 0.01f) p.longueur_d_onde = 1.540598f;
   using namespace rwkit;
   const DialogFont heading = box::bold_font();
   DialogItems d(23);
@@ -320,7 +320,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   item(13, EDIT_TEXT, "20", 80, 90, 40);
   item(14, STATIC_TEXT, "* Experimental parameters:", 10, 105, 200, {.font = heading});
   item(15, STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 115);
-  item(16, EDIT_TEXT, transf_variable_text_formate(p.wavelength), 80, 115, 40);
+  item(16, EDIT_TEXT, transf_variable_text_formate(p.longueur_d_onde), 80, 115, 40);
   item(17, STATIC_TEXT, "zero_shift:", 130, 115);
   item(18, EDIT_TEXT, "0", 190, 115, 40);
   item(19, STATIC_TEXT, "* Figure of merit as stop limit:", 10, 130, 200, {.font = heading});
@@ -340,14 +340,14 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   else if (d[5].options.state) choice = 4;
   v.choice = choice;
   float zero = 0;
-  float* targets[] = {&v.vol, &v.mono, &v.cem, &p.wavelength, &zero, &v.merit};
+  float* targets[] = {&v.vol, &v.mono, &v.cem, &p.longueur_d_onde, &zero, &v.merit};
   const int boxes[] = {9, 11, 13, 16, 18, 21};
   // The first box that is no number ends the dialog silently, the guide
   // left open; a wavelength read before it stays the pattern's.
   for (int i = 0; i < 6; ++i)
     if (!read_real(trim(d[static_cast<std::size_t>(boxes[i] - 1)].text), *targets[i])) return false;
-  if (p.wavelength < 0.000001f) p.wavelength = 1.5406f;
-  v.wave = p.wavelength;
+  if (p.longueur_d_onde < 0.000001f) p.longueur_d_onde = 1.5406f;
+  v.wave = p.longueur_d_onde;
   v.data_file = data_file_name(p);
   v.instrument = p.ZDVR_format;
   v.doublet = c.dlg.peak_detection_mode;

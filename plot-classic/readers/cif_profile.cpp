@@ -308,23 +308,23 @@ void store_block(Cardomex& c, Block& B) {
   c.x_legend = B.d_only ? P.x_legend : f.tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
   if (B.d_only) c.x_space = 3;
   // the reflections come with the d-spacing plot; a block without any has three patterns
-  if (hidden || c.pat[3].npts == 0) c.nb_patterns = c.nb_selected_patterns = 3;
-  if (f.point_d.size() > static_cast<std::size_t>(c.pat[0].npts)) f.point_d.resize(static_cast<std::size_t>(c.pat[0].npts));
+  if (hidden || c.pat[3].nombre_de_points == 0) c.nb_patterns = c.nb_selected_patterns = 3;
+  if (f.point_d.size() > static_cast<std::size_t>(c.pat[0].nombre_de_points)) f.point_d.resize(static_cast<std::size_t>(c.pat[0].nombre_de_points));
   c.cif_profile_plot = true;
 }
 
 // Exchanges the abscissa of patterns 1 to 3 with the d column.
 bool swap_abscissa(Cardomex& c) {
   File& f = c.cif;
-  const int n = c.pat[0].npts;
+  const int n = c.pat[0].nombre_de_points;
   if (f.point_d.size() != static_cast<std::size_t>(n) || n == 0) {
     message(c, "! The CIF file gives no d-spacing (_pd_proc_d_spacing) with its times of flight !",
             "Cardomex message: ");
     return false;
   }
-  for (int i = 0; i < n; ++i) std::swap(c.pat[0].x[i], f.point_d[i]);
+  for (int i = 0; i < n; ++i) std::swap(c.pat[0].X[i], f.point_d[i]);
   for (int k = 1; k < 3; ++k)
-    for (int i = 0; i < n && i < c.pat[k].npts; ++i) c.pat[k].x[i] = c.pat[0].x[i];
+    for (int i = 0; i < n && i < c.pat[k].nombre_de_points; ++i) c.pat[k].X[i] = c.pat[0].X[i];
   return true;
 }
 

@@ -154,14 +154,14 @@ bool ask_cps(Cardomex& c, const std::string& tail) {
 // The points of p in the unit asked, from counts or counts per second.
 void convert(bool data_cps, bool in_cps, float t, Pattern& p) {
   if (!in_cps && !data_cps) return;  // counts as read, sigma sqrt of them
-  for (int i = 0; i < p.npts; ++i) {
-    float& y = p.y[i];
+  for (int i = 0; i < p.nombre_de_points; ++i) {
+    float& y = p.Y[i];
     float s = 0;
     if (in_cps && data_cps) s = std::sqrt(std::fabs(t * y)) / t;
     else if (in_cps) y *= t, s = std::sqrt(std::fabs(y));
     else if (data_cps) s = std::sqrt(std::fabs(y)) / t, y /= t;
     else s = std::sqrt(std::fabs(y));
-    p.sig[i] = s > 1e-5f ? s : 1.0f;
+    p.sigY[i] = s > 1e-5f ? s : 1.0f;
   }
 }
 
@@ -170,7 +170,7 @@ void convert(bool data_cps, bool in_cps, float t, Pattern& p) {
 void uxd_grid(const Uxd_Head& h, int k, Pattern& p) {
   const auto j = static_cast<std::size_t>(k);
   if (j >= h.grid_given.size() || !h.grid_given[j]) return;
-  for (int i = 0; i < p.npts; ++i) p.x[i] = h.start[j] + static_cast<float>(i) * h.step[j];
+  for (int i = 0; i < p.nombre_de_points; ++i) p.X[i] = h.start[j] + static_cast<float>(i) * h.step[j];
 }
 
 const char* const no_step_time = " \"STEP_TIME\" item not defined in the .UXD file !";

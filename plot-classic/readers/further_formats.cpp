@@ -44,9 +44,9 @@ void keep_points(Cardomex& c, Pattern& p, PF::Diffraction_Pattern& d, bool varia
   const int n = std::min(d.npts, c.max_points);
   take_points(p, d, n);
   if (variance)
-    for (int i = 0; i < n; ++i) p.sig[i] = sigma_of(p.y[i]);
+    for (int i = 0; i < n; ++i) p.sigY[i] = sigma_of(p.Y[i]);
   else
-    for (int i = 0; i < n; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : 1.0f;
+    for (int i = 0; i < n; ++i) p.sigY[i] = p.sigY[i] > 1e-5f ? p.sigY[i] : 1.0f;
   p.sigma = true;
   if (d.npts > n) increase_maxpoints(c, d.npts);
 }
@@ -219,7 +219,7 @@ void read_single(Cardomex& c, const char* word) {
   if (beyond) d.npts = c.max_points;
   keep_points(c, p, d, true);
   if (beyond) increase_maxpoints(c, c.max_points + 1);
-  if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (d.wavelengths[0] > 1e-6f) p.longueur_d_onde = d.wavelengths[0];
   // the title as the file gives it, its leading blanks kept
   if (std::string(word) == "RIGAKU" && ext == ".txt" && sampled) c.title = sample;
   if (asc && titled) c.title = asc_title;
@@ -328,11 +328,11 @@ void read_scans(Cardomex& c) {
     keep_points(c, p, scans[k], false);
     if (check.full || (k < static_cast<int>(counts.size()) && counts[static_cast<std::size_t>(k)] > c.max_points))
       increase_maxpoints(c, c.max_points);
-    if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
+    if (scans[k].wavelengths[0] > 1e-6f) p.longueur_d_onde = scans[k].wavelengths[0];
     if (c.current_format == 58) {
       // lambda1 of the file, or of the last XRDML file when it gives none
       xrdml_lambda1 = panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
-      if (xrdml_lambda1 > 1e-6f) p.wavelength = xrdml_lambda1;
+      if (xrdml_lambda1 > 1e-6f) p.longueur_d_onde = xrdml_lambda1;
     }
     p.ZDVR_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
@@ -352,8 +352,8 @@ void read_scans(Cardomex& c) {
   // XRDML scans give the lambda1 held, a zero one too (no d then, rather
   // than another file's)
   if (c.data_read_ok && m > 0 && c.current_format == 58) c.wavelength_known = true, c.file_wavelength = xrdml_lambda1;
-  else if (c.data_read_ok && m > 0 && c.pat[0].wavelength > 1e-6f)
-    c.wavelength_known = true, c.file_wavelength = c.pat[0].wavelength;
+  else if (c.data_read_ok && m > 0 && c.pat[0].longueur_d_onde > 1e-6f)
+    c.wavelength_known = true, c.file_wavelength = c.pat[0].longueur_d_onde;
 }
 
 // Format 201: the reflections of the main program's micro-structure file,
@@ -585,7 +585,7 @@ void store_counters(Cardomex& c, std::vector<float> x0, std::vector<std::vector<
     p = Pattern{};
     keep_points(c, p, d, false);
     p.sigma = false;
-    if (wave > 1e-6f) p.wavelength = wave;
+    if (wave > 1e-6f) p.longueur_d_onde = wave;
     p.file = {c.current_format, trim(c.current_file), "", {}};
   }
   c.nb_patterns = c.nb_selected_patterns = m;

@@ -312,7 +312,7 @@ void read_gsas(Cardomex& c) {
     store(p, std::move(x), std::move(y), std::move(s));
     p.sigma = p.raw_sigma = true;
     p.ZDVR_format = 12;
-    p.wavelength = c.default_wavelength;
+    p.longueur_d_onde = c.default_wavelength;
     p.file = {c.current_format, path, "", {}};
     const int num = banks[b].number;
     if (xy && num >= 0 && num <= 99) p.file.short_name = "BANK_" + std::to_string(num);
@@ -323,7 +323,7 @@ void read_gsas(Cardomex& c) {
     const float theta_step = type == "ALT" ? (ralf ? banks[b].bcoef2 / 32.0f : banks[b].bcoef2) : banks[b].bcoef2 / divisor;
     c.theta_min = theta_min, c.theta_step = theta_step;
     // ALT: the last x read; the others: the end of the binning
-    c.theta_max = type == "ALT" ? (p.npts > 0 ? p.x[static_cast<std::size_t>(p.npts - 1)] : theta_min)
+    c.theta_max = type == "ALT" ? (p.nombre_de_points > 0 ? p.X[static_cast<std::size_t>(p.nombre_de_points - 1)] : theta_min)
                                 : theta_step * static_cast<float>(banks[b].npts - 1) + theta_min;
     if (theta_min > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   }

@@ -173,22 +173,22 @@ bool instrument_rules(Cardomex& c) {
     if (!trim(rest).empty()) c.title = trim(rest);
   }
   if (f == 5) {
-    for (int i = 1; i < p.npts; ++i)
-      if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
+    for (int i = 1; i < p.nombre_de_points; ++i)
+      if (p.Y[i] < 1e-5f) p.Y[i] = p.Y[i - 1];
     // the standard deviations are F8.1 fields: one written without a point
     // has an implied decimal
     const std::vector<std::string> all = file_lines(c);
     std::vector<std::string> range;
     std::size_t data = r + 1;
     if (!free_range_items(all, first, range, data)) data = r + 1;
-    for (int i = 0; i < p.npts; ++i) {
+    for (int i = 0; i < p.nombre_de_points; ++i) {
       const std::size_t line = data + 1 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
       if (line >= all.size() || col >= all[line].size()) continue;
       const std::string_view field = std::string_view(all[line]).substr(col, 8);
       float sd = 0;
       if (field.find('.') != std::string_view::npos || trim(std::string(field)).empty() || !fortran_io::read_F(field, 1, sd))
         continue;
-      p.sig[i] = sd < 1e-5f ? 1.0f : sd;
+      p.sigY[i] = sd < 1e-5f ? 1.0f : sd;
     }
   }
   return true;
@@ -650,16 +650,16 @@ bool raw_time_variable_counts(Cardomex& c) {
   k = format10_data_line(lines, k);
   Pattern& p = c.pat[c.nb_patterns - 1];
   int i = 0;
-  for (; k < lines.size() && i < p.npts; ++k) {
+  for (; k < lines.size() && i < p.nombre_de_points; ++k) {
     const std::string& l = lines[k];
-    for (std::size_t a = 0; a + 6 < l.size() && i < p.npts; a += 16, ++i) {
+    for (std::size_t a = 0; a + 6 < l.size() && i < p.nombre_de_points; a += 16, ++i) {
       float y = 0;
       if (!fortran_io::read_F(std::string_view(l).substr(a + 6, 10), 0, y)) {
         refuse_at_line(c, "Error reading the (time, count) pairs", k);
         return false;
       }
-      p.y[i] = y;
-      p.sig[i] = sigma_of(y);
+      p.Y[i] = y;
+      p.sigY[i] = sigma_of(y);
     }
   }
   return true;

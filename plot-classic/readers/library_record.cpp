@@ -31,13 +31,13 @@ TELK_Pattern_Files::Diffraction_Pattern& library_record() {
 void take_points(Pattern& p, TELK_Pattern_Files::Diffraction_Pattern& d, int n) {
   const auto m = static_cast<std::size_t>(n < 0 ? 0 : n);
   d.x.resize(m), d.y.resize(m), d.sigma.resize(m);
-  p.x.swap(d.x), p.y.swap(d.y), p.sig.swap(d.sigma);
-  p.npts = static_cast<int>(m);
+  p.X.swap(d.x), p.Y.swap(d.y), p.sigY.swap(d.sigma);
+  p.nombre_de_points = static_cast<int>(m);
 }
 
 void clear_pattern(Pattern& p) {
   Pattern fresh;
-  move_room(p.x, fresh.x), move_room(p.y, fresh.y), move_room(p.sig, fresh.sig);
+  move_room(p.X, fresh.X), move_room(p.Y, fresh.Y), move_room(p.sigY, fresh.sigY);
   p = std::move(fresh);
 }
 

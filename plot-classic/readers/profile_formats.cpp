@@ -465,7 +465,7 @@ void store_xrf(Cardomex& c, Profile& P, const std::vector<float>& diff, const st
   const char* names[5] = {"Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"};
   for (int k = 0; k < 5; ++k) {
     c.pat[k].file = {100, trim(c.current_file), names[k], {}};
-    c.pat[k].wavelength = c.default_wavelength;
+    c.pat[k].longueur_d_onde = c.default_wavelength;
   }
   c.refl_labels.clear();
   c.title = c.prf_title = P.title;
@@ -637,7 +637,7 @@ void store_profile(Cardomex& c, Profile& P) {
   const char* names[4] = {"Yobs", "Ycalc", "Yobs-Ycalc", P.with_background ? "Background_points" : "Bragg_position"};
   for (int k = 0; k < 4; ++k) {
     c.pat[k].file = {c.current_format, trim(c.current_file), names[k], {}};
-    c.pat[k].wavelength = P.wavelength > 1e-6f ? P.wavelength : c.default_wavelength;
+    c.pat[k].longueur_d_onde = P.wavelength > 1e-6f ? P.wavelength : c.default_wavelength;
   }
   c.prf_phases = P.phases;
   c.prf_title = P.title;
@@ -773,7 +773,7 @@ void read_other_profile(Cardomex& c) {
   c.gr_prf = form == 2;  // before the rows are placed
   store_profile(c, P);
   c.code.clear();
-  if (c.current_format == 102) c.code.assign(P.code.begin(), P.code.begin() + c.pat[0].npts);
+  if (c.current_format == 102) c.code.assign(P.code.begin(), P.code.begin() + c.pat[0].nombre_de_points);
   if (form == 2) {  // distances, not Bragg positions: no comments, no x-space change
     c.pat[3].file.short_name = "Distance r (A)";
     c.x_space = -10;

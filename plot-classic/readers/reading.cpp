@@ -71,8 +71,8 @@ std::string own_log_line(int format, const std::string& why) {
 void finite_points(Cardomex& c, int from) {
   for (int k = std::max(from, 0); k < c.nb_patterns; ++k) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k)];
-    for (int i = 0; i < p.npts; ++i) {
-      if (std::isfinite(p.x[i]) && std::isfinite(p.y[i]) && std::isfinite(p.sig[i])) continue;
+    for (int i = 0; i < p.nombre_de_points; ++i) {
+      if (std::isfinite(p.X[i]) && std::isfinite(p.Y[i]) && std::isfinite(p.sigY[i])) continue;
       PF::Pattern_Unit unit;
       const int line = unit.open(trim(c.current_file)) ? PF::scan::non_finite_line(unit.text()) : 0;
       if (line > 0) return line_error(c, static_cast<std::size_t>(line - 1), "! A value is infinite or not a number (NaN) !");
@@ -137,7 +137,7 @@ void get_header_info(Cardomex& c, const std::string& line) {
   }
   // One number is also the program's lambda1; three are lambda1, lambda2
   // and their ratio. A lambda1 of zero gives the copper pair.
-  if (!v.empty()) p.wavelength = v[0];  // lambda1, the pattern's own
+  if (!v.empty()) p.longueur_d_onde = v[0];  // lambda1, the pattern's own
   if (columns == 1 && !v.empty()) c.default_wavelength = v[0];
   if (columns == 3 && !v.empty()) {  // a value that does not read leaves its target
     c.default_wavelength = v[0];
@@ -150,10 +150,10 @@ void get_header_info(Cardomex& c, const std::string& line) {
 }  // namespace
 
 void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<float> s) {
-  p.npts = static_cast<int>(x.size());
-  p.x = std::move(x);
-  p.y = std::move(y);
-  p.sig = std::move(s);
+  p.nombre_de_points = static_cast<int>(x.size());
+  p.X = std::move(x);
+  p.Y = std::move(y);
+  p.sigY = std::move(s);
 }
 
 namespace {
@@ -179,7 +179,7 @@ void check_tof(Cardomex& c, float x1) {
 
 void check_tof(Cardomex& c) {
   const Pattern& p = c.pat[c.nb_patterns - 1];
-  if (p.npts > 0) check_tof(c, p.x[0]);
+  if (p.nombre_de_points > 0) check_tof(c, p.X[0]);
 }
 
 // The instrument formats of a 2theta grid from start, step (and end).
@@ -188,7 +188,7 @@ bool grid_format(int f) { return f >= 2 && f <= 10 && f != 9; }
 // A grid that starts above 180 is a time-of-flight pattern.
 void grid_tof(Cardomex& c) {
   const Pattern& p = c.pat[c.nb_patterns - 1];
-  if (p.npts > 0 && p.x[0] > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+  if (p.nombre_de_points > 0 && p.X[0] > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
 }
 
 // Formats read by the library's pattern readers, by the main program's word.
@@ -398,24 +398,24 @@ void read_with_library(Cardomex& c, const char* word) {
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
   if (c.current_format == 3) {
-    mean_detector_number() = instrm1_mean_counters(c, p.npts);
+    mean_detector_number() = instrm1_mean_counters(c, p.nombre_de_points);
     // a count of none is one count of its counters
-    const std::vector<float> counters = instrm1_counters(c, p.npts);
-    for (int i = 0; i < p.npts; ++i)
-      if (p.y[i] <= 1e-5f) p.y[i] = 1.0f, p.sig[i] = std::sqrt(1.0f / counters[static_cast<std::size_t>(i)]);
+    const std::vector<float> counters = instrm1_counters(c, p.nombre_de_points);
+    for (int i = 0; i < p.nombre_de_points; ++i)
+      if (p.Y[i] <= 1e-5f) p.Y[i] = 1.0f, p.sigY[i] = std::sqrt(1.0f / counters[static_cast<std::size_t>(i)]);
   }
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
       c.current_format == 8 || c.current_format == 10)
     p.raw_sigma = true;
-  for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
+  for (int i = 0; i < p.nombre_de_points; ++i) p.sigY[i] = p.sigY[i] > 1e-5f ? p.sigY[i] : sigma_of(p.Y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
-  if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (d.wavelengths[0] > 1e-6f) p.longueur_d_onde = d.wavelengths[0];
   if (!trim(d.diffractometer).empty()) p.diffractometer = trim(d.diffractometer).substr(0, 64);
   if (c.current_format == 13) panalytical_header(c);
   if (c.current_format == 13 && l_case(platform::file_extension(c.current_file)) == ".xrdml")
     if (const float l1 = panalytical_wavelengths(c, d.wavelengths[0], d.wavelengths[1], d.wavelengths[2]); l1 > 1e-6f)
-      p.wavelength = l1;  // the file's, or the last XRDML file's when it gives none
+      p.longueur_d_onde = l1;  // the file's, or the last XRDML file's when it gives none
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   // the grid formats decide by their first x (grid_tof), not by their last
@@ -466,11 +466,11 @@ void name_pattern(Cardomex& c) {
 
 void settle_wavelength(Cardomex& c) {
   Pattern& p = c.pat[c.nb_patterns - 1];
-  if (p.wavelength < 1e-6f) p.wavelength = c.default_wavelength;
+  if (p.longueur_d_onde < 1e-6f) p.longueur_d_onde = c.default_wavelength;
   c.same_wavelength = true;
   for (int k = 2; k <= c.nb_patterns; ++k)
-    if (std::fabs(c.pat[k - 1].wavelength - c.pat[0].wavelength) >= 0.001f) c.same_wavelength = false;
-  if (c.same_wavelength) c.common_wavelength = c.pat[0].wavelength;
+    if (std::fabs(c.pat[k - 1].longueur_d_onde - c.pat[0].longueur_d_onde) >= 0.001f) c.same_wavelength = false;
+  if (c.same_wavelength) c.common_wavelength = c.pat[0].longueur_d_onde;
 }
 
 }  // namespace
@@ -679,7 +679,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     c.nb_patterns = c.nb_selected_patterns = m;
     for (int j = 0; j < m; ++j) {
       Pattern& q = c.pat[j];
-      const int keep = q.npts;
+      const int keep = q.nombre_de_points;
       (void)keep;
       store(q, x, ys[j], std::vector<float>(x.size(), 1.0f));
       q.sigma = false;
@@ -799,7 +799,7 @@ void lecture_fichier(Cardomex& c) {
     c.use_sigmas = true;
     for (Pattern& q : c.pat) {
       q.sigma = q.raw_sigma = false;
-      std::fill(q.sig.begin(), q.sig.end(), 0.0f);
+      std::fill(q.sigY.begin(), q.sigY.end(), 0.0f);
     }
   }
   if (first >= lines.size()) {
@@ -892,14 +892,14 @@ void position_y3y4(Cardomex& c) {
   // plotted x range, out of the excluded regions whether they are drawn or
   // not; pattern 1's count serves both.
   float lo = 3.4e38f, hi = -3.4e38f;
-  const int n = std::min({c.pat[0].npts, static_cast<int>(c.pat[1].x.size()), static_cast<int>(c.pat[1].y.size())});
+  const int n = std::min({c.pat[0].nombre_de_points, static_cast<int>(c.pat[1].X.size()), static_cast<int>(c.pat[1].Y.size())});
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < n; ++i) {
-      const float x = c.pat[k].x[i];
+      const float x = c.pat[k].X[i];
       if (x <= c.zoom_xmin || x >= c.zoom_xmax) continue;
       if (test_zone_exclue(c, x)) continue;
-      lo = std::min(lo, c.pat[k].y[i]);
-      hi = std::max(hi, c.pat[k].y[i]);
+      lo = std::min(lo, c.pat[k].Y[i]);
+      hi = std::max(hi, c.pat[k].Y[i]);
     }
   if (lo > hi) return;
   const float range = hi - lo;
@@ -908,16 +908,16 @@ void position_y3y4(Cardomex& c) {
   const float offset = std::fabs(lo - (a * static_cast<float>(c.prf_phases) + 1.0f) * range * 0.2f);
   c.difference_offset = offset;
   Pattern& d = c.pat[2];
-  for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;
+  for (int i = 0; i < d.nombre_de_points && i < c.pat[0].nombre_de_points; ++i) d.Y[i] = c.pat[0].Y[i] - c.pat[1].Y[i] - offset;
   Pattern& r = c.pat[3];
   // no marks below a background, a single-crystal plot or a plot without
   // reflections; the main program's rows are the file's own
   if (c.background_pattern4 || c.crystal_prf_plot || c.nb_patterns < 4) return;
   if (c.prf_main_program && c.prf_mark_heights) return;
-  for (int j = 0; j < r.npts; ++j) {
+  for (int j = 0; j < r.nombre_de_points; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
     // The marks of a pair-distribution file stand on one row.
-    r.y[j] = ph <= 1 || c.gr_prf ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
+    r.Y[j] = ph <= 1 || c.gr_prf ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
   }
 }
 
@@ -1188,7 +1188,7 @@ void read_main_prf(Cardomex& c) {
   const bool as_written = older_layout || d.scat_var == "2theta";
   for (int k = 0; k < 4; ++k) {
     c.pat[k].file = {c.current_format, c.current_file, names[k], {}};
-    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f || as_written ? d.wavelengths[0] : c.default_wavelength;
+    c.pat[k].longueur_d_onde = d.wavelengths[0] > 1e-6f || as_written ? d.wavelengths[0] : c.default_wavelength;
   }
   c.prf_wavelength2 = d.wavelengths[1];
   // The plot title is the first line (cut before its cell when asked); the
@@ -1345,18 +1345,18 @@ void lecture_fichier_xyy(Cardomex& c) {
       col = kk;
     }
     Pattern& q = out.back();
-    q.x.push_back(xv);
-    q.y.push_back(yv);
+    q.X.push_back(xv);
+    q.Y.push_back(yv);
     const bool has_sig = kk + 1 < ncol && sig_col[kk + 1] && kk + 1 < static_cast<int>(f.size());
     if (has_sig && !read_real(f[kk + 1], sv)) return line_error(c, k, "Error reading the sigma data");
-    q.sig.push_back(has_sig ? sv : 1.0f);
+    q.sigY.push_back(has_sig ? sv : 1.0f);
     q.sigma = q.sigma || has_sig;
-    q.npts = static_cast<int>(q.x.size());
+    q.nombre_de_points = static_cast<int>(q.X.size());
   }
   if (out.empty()) return line_error(c, k, "! No data line !");
   // The tables are sized by what the file holds.
   int most = 0;
-  for (const auto& q : out) most = std::max(most, q.npts);
+  for (const auto& q : out) most = std::max(most, q.nombre_de_points);
   c.max_points = std::max(c.max_points, most);
   if (static_cast<int>(out.size()) > c.max_patterns) {
     c.max_patterns = static_cast<int>(out.size());

@@ -52,7 +52,7 @@ void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines) {
     float w = 0;
     const auto words = free_items(l.substr(7));
     if (words.empty() || !read_real(words[0], w)) return refuse_at_line(c, "Error reading the \"Alpha1=\" value", k);
-    p.wavelength = w;
+    p.longueur_d_onde = w;
   }
   // no "[Data]" line, or no line after it: refused without a message
   if (k + 1 >= lines.size()) return void(c.data_read_ok = false);
@@ -129,7 +129,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     keep_points(q, std::move(x), std::move(y));
     q.counting_time = head[2];
     q.ZDVR_format = 13;  // the main program's number of the format
-    q.wavelength = c.default_wavelength;
+    q.longueur_d_onde = c.default_wavelength;
     q.file = {c.current_format, trim(c.current_file), "", {}};
     get_name_directory(q.file.file_name, q.file.short_name, c.working_directory);
     most = std::max(most, npts);
@@ -273,7 +273,7 @@ void panalytical_header(Cardomex& c) {
     if (l.rfind(f->wave2, 0) == 0) number(l, f->wave2_col, lambda2);
     if (l.rfind(f->ratio, 0) == 0) number(l, f->ratio_col, ratio);
   }
-  if (lambda1 > 0) c.pat[c.nb_patterns - 1].wavelength = lambda1;
+  if (lambda1 > 0) c.pat[c.nb_patterns - 1].longueur_d_onde = lambda1;
   panalytical_wavelengths(c, lambda1, lambda2, ratio);
 }
 

@@ -231,20 +231,20 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
   for (const auto& b : blocks) {
     if (r > static_cast<int>(b.size())) continue;
     const Reflection_Point& p = b[static_cast<std::size_t>(r - 1)];
-    q.x.push_back(p.x);
-    q.y.push_back(s.hkl_quantity == "intensity" ? p.intensity : s.hkl_quantity == "position" ? p.position : p.fwhm);
-    q.sig.push_back(s.hkl_quantity == "intensity" ? p.sigma : 0.0f);
+    q.X.push_back(p.x);
+    q.Y.push_back(s.hkl_quantity == "intensity" ? p.intensity : s.hkl_quantity == "position" ? p.position : p.fwhm);
+    q.sigY.push_back(s.hkl_quantity == "intensity" ? p.sigma : 0.0f);
   }
-  q.npts = static_cast<int>(q.x.size());
+  q.nombre_de_points = static_cast<int>(q.X.size());
   q.file.file_name = q.file.short_name = trim(labels[static_cast<std::size_t>(r - 1)]);
   q.file.format_number = -10;
-  const auto [lo, hi] = std::minmax_element(q.x.begin(), q.x.end());
-  s.use_file_order = q.npts > 0 && *hi - *lo < 0.0001f;  // the next SEQ table's dialog opens with it
+  const auto [lo, hi] = std::minmax_element(q.X.begin(), q.X.end());
+  s.use_file_order = q.nombre_de_points > 0 && *hi - *lo < 0.0001f;  // the next SEQ table's dialog opens with it
   if (s.use_file_order) {
-    for (int i = 0; i < q.npts; ++i) q.x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    for (int i = 0; i < q.nombre_de_points; ++i) q.X[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
     c.x_legend = "File order";
   }
-  q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
+  q.sigma = std::any_of(q.sigY.begin(), q.sigY.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars_on = q.sigma;
   // The title of a first curve: its label, a vector number shown as "\ k#"
   // (the kit's k with the number after it); no title over several curves.
@@ -352,9 +352,9 @@ void lecture_seq_file(Cardomex& c) {
   for (const auto& b : t.Blocks) {
     const float x = static_cast<float>(b.Parameter);
     const auto add = [&](std::size_t ci, double y, double sig) {
-      curves[ci].x.push_back(x);
-      curves[ci].y.push_back(static_cast<float>(y));
-      curves[ci].sig.push_back(static_cast<float>(sig));
+      curves[ci].X.push_back(x);
+      curves[ci].Y.push_back(static_cast<float>(y));
+      curves[ci].sigY.push_back(static_cast<float>(sig));
     };
     add(0, b.Chi2, 0);
     for (int p = 1; p <= t.Nphase; ++p) {
@@ -376,7 +376,7 @@ void lecture_seq_file(Cardomex& c) {
   const int b = c.nb_patterns;
   for (int i = 0; i < n; ++i) {
     Pattern& q = curves[static_cast<std::size_t>(i)];
-    q.npts = static_cast<int>(q.x.size());
+    q.nombre_de_points = static_cast<int>(q.X.size());
     q.trace_pattern = false;
     q.sigma = i != 1 && i != 2;
     q.file.format_number = -10;
@@ -398,7 +398,7 @@ void lecture_seq_file(Cardomex& c) {
   // Unusable external parameters: file order.
   float lo = 1e30f, hi = -1e30f;
   for (int i = 0; i < n; ++i)
-    for (float x : c.pat[static_cast<std::size_t>(b + i)].x) lo = std::min(lo, x), hi = std::max(hi, x);
+    for (float x : c.pat[static_cast<std::size_t>(b + i)].X) lo = std::min(lo, x), hi = std::max(hi, x);
   if (t.Blocks.size() != 1 && !s.use_file_order && (std::fabs(lo - hi) < 0.0001f || hi < 0.0001f)) {
     s.use_file_order = true;
     c.x_legend = "File order";
@@ -407,7 +407,7 @@ void lecture_seq_file(Cardomex& c) {
   // a curve of the parameters of a last block cut short has a point less
   if (s.use_file_order)
     for (int i = 0; i < n; ++i) {
-      auto& x = c.pat[static_cast<std::size_t>(b + i)].x;
+      auto& x = c.pat[static_cast<std::size_t>(b + i)].X;
       for (std::size_t p = 0; p < x.size() && p < t.Blocks.size(); ++p) x[p] = static_cast<float>(t.Blocks[p].Number);
     }
   if (c.nb_selected_patterns == 0) return modification_menus(c);  // nothing to draw
@@ -568,14 +568,14 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
                      const std::string& title, const std::string& y_legend, bool add) {
   Pattern& q = list_curve_slot(c, add);
   for (const auto& [k, v] : points) {
-    q.x.push_back(static_cast<float>(k));
-    q.y.push_back(v.value);
-    q.sig.push_back(v.sigma);
+    q.X.push_back(static_cast<float>(k));
+    q.Y.push_back(v.value);
+    q.sigY.push_back(v.sigma);
   }
-  q.npts = static_cast<int>(q.x.size());
+  q.nombre_de_points = static_cast<int>(q.X.size());
   q.file.file_name = q.file.short_name = name;
   q.file.format_number = -10;
-  q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
+  q.sigma = std::any_of(q.sigY.begin(), q.sigY.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars_on = q.sigma;
   c.title = c.nb_patterns > 1 ? std::string() : title;  // no title over several curves
   c.y_legend = y_legend;

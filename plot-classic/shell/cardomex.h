@@ -45,12 +45,12 @@ struct Data_File_Features {
 };
 
 struct Pattern {
-  std::vector<float> x, y, sig;
-  int npts = 0;
+  std::vector<float> X, Y, sigY;
+  int nombre_de_points = 0;
   bool sigma = false;
   bool raw_sigma = false;
   bool trace_pattern = true;
-  float wavelength = 0.0f;
+  float longueur_d_onde = 0.0f;
   float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
   float step_size = 0.0f;      // the step the file gives (multi-scan files), 0 when none
   float temperature = 0.0f;    // of a scan, when the file gives it

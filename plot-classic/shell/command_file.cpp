@@ -68,10 +68,10 @@ bool has_data(const Run& r) { return !trim(r.c.current_file).empty() && r.c.nb_p
 void range_of(Run& r, int k) {
   if (k < 1 || k > static_cast<int>(r.c.pat.size())) return;
   const Pattern& p = r.c.pat[k - 1];
-  if (p.npts == 0) return;
-  const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
+  if (p.nombre_de_points == 0) return;
+  const auto [lo, hi] = std::minmax_element(p.X.begin(), p.X.begin() + p.nombre_de_points);
   r.save_x_min = *lo, r.save_x_max = *hi;
-  r.save_x_step = p.npts > 1 ? (*hi - *lo) / static_cast<float>(p.npts - 1) : 0.0f;
+  r.save_x_step = p.nombre_de_points > 1 ? (*hi - *lo) / static_cast<float>(p.nombre_de_points - 1) : 0.0f;
 }
 
 void range_of_last(Run& r) { range_of(r, r.c.nb_patterns); }
@@ -164,8 +164,8 @@ bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, cha
   if (what == 'O') (axis == 'X' ? c.offset_x : c.offset_y) = v;
   if (std::fabs(v) <= 1e-6f || c.nb_patterns == 0) return true;
   const auto apply = [&](Pattern& p, auto f) {
-    auto& a = axis == 'X' ? p.x : p.y;
-    for (int i = 0; i < p.npts; ++i) a[i] = f(a[i]);
+    auto& a = axis == 'X' ? p.X : p.Y;
+    for (int i = 0; i < p.nombre_de_points; ++i) a[i] = f(a[i]);
   };
   if (what == 'S') {
     shift_calc(c, axis, v);
@@ -181,7 +181,7 @@ bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, cha
 bool do_wave(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
   if (c.nb_patterns == 0) return true;  // no pattern takes it
-  float& w = c.pat[c.nb_patterns - 1].wavelength;
+  float& w = c.pat[c.nb_patterns - 1].longueur_d_onde;
   float v = 0;
   if (items.empty() || !read_real(items[0], v)) v = 0;
   w = v < 0.001f ? c.default_wavelength : v;

@@ -329,17 +329,17 @@ void display_file_infos(Cardomex& c) {
     // in the excluded regions left out while the regions are not plotted
     float xl = 1.0e9f, xh = -1.0e9f, yl = 1.0e9f, yh = -1.0e9f;
     const bool skip = p.trace_pattern && !p.fit_result && excluded_regions_skipped(c);
-    for (int i = 0; i < p.npts; ++i) {
-      if (skip && test_zone_exclue(c, p.x[i])) continue;
-      xl = std::min(xl, p.x[i]), xh = std::max(xh, p.x[i]), yl = std::min(yl, p.y[i]), yh = std::max(yh, p.y[i]);
+    for (int i = 0; i < p.nombre_de_points; ++i) {
+      if (skip && test_zone_exclue(c, p.X[i])) continue;
+      xl = std::min(xl, p.X[i]), xh = std::max(xh, p.X[i]), yl = std::min(yl, p.Y[i]), yh = std::max(yh, p.Y[i]);
     }
     if (xl > xh) xl = xh = yl = yh = 0;  // no point to take
     std::vector<fortran_io::Value> v = {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
                                         fixed_width(info_format_description(c, p.file.format_number), 22),
-                                        static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)};
+                                        static_cast<long long>(p.nombre_de_points), double(yl), double(yh), double(xl), double(xh)};
     // a data file's line ends with the sum of its intensities
     const bool data_file = !c.rietveld_plot && !c.microstructure_plot && !c.raw_data_plot;
-    if (data_file) v.push_back(std::accumulate(p.y.begin(), p.y.begin() + p.npts, 0.0));
+    if (data_file) v.push_back(std::accumulate(p.Y.begin(), p.Y.begin() + p.nombre_de_points, 0.0));
     rwkit::write_scroll_line(c.info_window, fortran_io::format(data_file ? "(1X,I3,2X,A,2X,A,2X,I6,5(2X,F15.5))"
                                                                          : "(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",
                                                                v));

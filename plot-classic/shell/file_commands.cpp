@@ -399,7 +399,7 @@ void reload_data_file(Cardomex& c) {
     write_log_file(c, "          format   :   " + std::to_string(c.current_format));
     write_log_file(c, "          file name: " + trim(c.current_file));
   }
-  const bool copy_kept = !numbered && !scans && c.saved_first.npts > 0 &&
+  const bool copy_kept = !numbered && !scans && c.saved_first.nombre_de_points > 0 &&
                          trim(c.saved_first.file.file_name) == trim(c.active_file_name);
   if (copy_kept) {
     yelbrick_file_features(c);
@@ -659,11 +659,11 @@ bool save_as_sup_file(Cardomex& c, int k) {
                                       "! Saved in Directory: " + trim(c.working_directory), "! File: " + name,
                                       "!" + std::string(80, '-')};
   // the sigmas while the sigma arrays are kept
-  const bool sig = p.sigma && c.use_sigmas && static_cast<int>(p.sig.size()) >= p.npts;
+  const bool sig = p.sigma && c.use_sigmas && static_cast<int>(p.sigY.size()) >= p.nombre_de_points;
   std::vector<std::vector<Value>> rows;
-  for (int i = 0; i < p.npts; ++i)
-    rows.push_back(sig ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
-                       : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
+  for (int i = 0; i < p.nombre_de_points; ++i)
+    rows.push_back(sig ? std::vector<Value>{Value{p.X[i]}, Value{p.Y[i]}, Value{p.sigY[i]}}
+                       : std::vector<Value>{Value{p.X[i]}, Value{p.Y[i]}});
   if (!TELK_Pattern_Files::Write_Pattern_Columns(path, cardomex_files::latin1_lines(h),
                                                  sig ? "(10X,3(2X,F15.5))" : "(10X,2(2X,F15.5))", rows)) {
     message(c, "! The " + path + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
@@ -694,7 +694,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
   };
   for (int j = 1; j <= c.nb_patterns; ++j) {
     const Pattern& p = c.pat[j - 1];
-    const float w = p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength;
+    const float w = p.longueur_d_onde > 1e-6f ? p.longueur_d_onde : c.default_wavelength;
     std::string number = std::to_string(j);
     number = std::string(static_cast<std::size_t>(digits) - number.size(), '0') + number;
     const std::string name = base + "_s" + number + ".dat";
@@ -710,10 +710,10 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
                                                Value{c.second_wavelength}, Value{c.lambda_ratio}})};
     if (p.temperature > 0.01f)
       h.push_back(fortran_io::format("(A,F7.2)", {Value{std::string("! TEMPERATURE        ")}, Value{p.temperature}}));
-    h.push_back(fortran_io::format("(A,I6)", {Value{std::string("! NUMBER OF DATA:    ")}, Value{static_cast<long long>(p.npts)}}));
+    h.push_back(fortran_io::format("(A,I6)", {Value{std::string("! NUMBER OF DATA:    ")}, Value{static_cast<long long>(p.nombre_de_points)}}));
     h.push_back("! ");
     std::vector<std::vector<Value>> rows;
-    for (int i = 0; i < p.npts; ++i) rows.push_back({Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}});
+    for (int i = 0; i < p.nombre_de_points; ++i) rows.push_back({Value{p.X[i]}, Value{p.Y[i]}, Value{p.sigY[i]}});
     if (!TELK_Pattern_Files::Write_Pattern_Columns(name, cardomex_files::latin1_lines(h), "(1X,3F15.5)", rows)) {
       fail(name);
       return names;

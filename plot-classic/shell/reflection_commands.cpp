@@ -50,7 +50,7 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
   const int format = profile_format(c);
   const int p0 = std::max(1, first_traced(c));
   const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : p0;
-  const float lambda0 = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].wavelength : 0.0f;
+  const float lambda0 = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].longueur_d_onde : 0.0f;
   // the angle formulas hold for a 2theta axis only: on other axes the
   // positions are listed as they are
   const bool angles = lambda0 >= 1e-6f && c.x_space == 1 && c.x_is_2theta;
@@ -77,8 +77,8 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
   else if (c.calc.search_peaks_on && c.calc.search_pattern >= 1) r = c.calc.search_pattern;
   else if (c.peak_list_on && c.dlg.series_pattern >= 1 && c.dlg.series_pattern <= c.nb_patterns) r = c.dlg.series_pattern;
   if (r >= 1 && r <= static_cast<int>(c.pat.size())) {
-    x = &c.pat[r - 1].x, y = &c.pat[r - 1].y;
-    n = std::min({c.pat[r - 1].npts, static_cast<int>(x->size()), static_cast<int>(y->size())});
+    x = &c.pat[r - 1].X, y = &c.pat[r - 1].Y;
+    n = std::min({c.pat[r - 1].nombre_de_points, static_cast<int>(x->size()), static_cast<int>(y->size())});
   } else if (c.reflections_file_read) {
     x = &c.reflection_file_x;
     n = static_cast<int>(x->size());

@@ -49,17 +49,17 @@ template <class Test, class Convert>
 bool convert_patterns(Cardomex& c, std::string& why, Test has_image, Convert convert) {
   for (int k = 1; k <= c.nb_patterns; ++k) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    for (int i = 0; i < p.npts; ++i)
-      if (!has_image(p.x[i], p.y[i])) {
+    for (int i = 0; i < p.nombre_de_points; ++i)
+      if (!has_image(p.X[i], p.Y[i])) {
         why = "! Point " + std::to_string(i + 1) + " of pattern " + std::to_string(k) + " (x = " +
-              trim(write_F(p.x[i], 12, 5)) + ", y = " + trim(write_F(p.y[i], 12, 5)) +
+              trim(write_F(p.X[i], 12, 5)) + ", y = " + trim(write_F(p.Y[i], 12, 5)) +
               ") can not be converted: the plot is left as it was !";
         return false;
       }
   }
   for (int k = 1; k <= c.nb_patterns; ++k) {
     Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    for (int i = 0; i < p.npts; ++i) convert(p.x[i], p.y[i]);
+    for (int i = 0; i < p.nombre_de_points; ++i) convert(p.X[i], p.Y[i]);
   }
   return true;
 }
@@ -178,9 +178,9 @@ std::string mic_file_text(const Cardomex& c, int k, bool whp) {
   std::string text = "! data file: " + name + "\n";
   text += whp ? "! beta_star (A-1) = f[d_star(A-1)]\n" : "! (beta_star / d_star)**2) = f[beta_star / (d_star**2)]\n";
   text += "!" + std::string(64, '-') + "\n";
-  const bool labels = static_cast<int>(c.mic_hkl.size()) == p.npts;
-  for (int i = p.npts - 1; i >= 0; --i) {
-    text += "  " + write_F(p.x[i], 12, 5) + "  " + write_F(p.y[i], 12, 5);
+  const bool labels = static_cast<int>(c.mic_hkl.size()) == p.nombre_de_points;
+  for (int i = p.nombre_de_points - 1; i >= 0; --i) {
+    text += "  " + write_F(p.X[i], 12, 5) + "  " + write_F(p.Y[i], 12, 5);
     if (labels) {
       const auto& h = c.mic_hkl[static_cast<std::size_t>(i)];
       text += "     " + write_I(h[0], 3) + write_I(h[1], 3) + write_I(h[2], 3);

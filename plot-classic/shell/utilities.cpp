@@ -276,9 +276,9 @@ bool decode_rgb_color(const std::string& text, int& colour) {
 void determine_indice(const Cardomex& c, float x, int& index) {
   if (c.selected_pattern < 1 || c.selected_pattern > static_cast<int>(c.pat.size())) return;
   const Pattern& p = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)];
-  const int n = std::min(p.npts, static_cast<int>(p.x.size()));
+  const int n = std::min(p.nombre_de_points, static_cast<int>(p.X.size()));
   for (int i = 0; i < n; ++i)
-    if (p.x[static_cast<std::size_t>(i)] > x) {
+    if (p.X[static_cast<std::size_t>(i)] > x) {
       index = i + 1;
       return;
     }

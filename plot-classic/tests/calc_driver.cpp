@@ -36,9 +36,9 @@ namespace {
 void print_pattern(const Cardomex& c, int k) {
   if (k < 1 || k > static_cast<int>(c.pat.size())) return;
   const Pattern& p = c.pat[k - 1];
-  std::printf("# pattern %d %d %s\n", k, p.npts, p.file.short_name.c_str());
-  for (int i = 0; i < p.npts; ++i)
-    std::printf("%.9g %.9g %.9g\n", p.x[i], p.y[i], i < static_cast<int>(p.sig.size()) ? p.sig[i] : 0.0f);
+  std::printf("# pattern %d %d %s\n", k, p.nombre_de_points, p.file.short_name.c_str());
+  for (int i = 0; i < p.nombre_de_points; ++i)
+    std::printf("%.9g %.9g %.9g\n", p.X[i], p.Y[i], i < static_cast<int>(p.sigY.size()) ? p.sigY[i] : 0.0f);
 }
 
 void print_state(const Cardomex& c) {

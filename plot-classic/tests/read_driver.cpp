@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   else
     cardomex::lecture_fichier(c);
   if (!c.data_read_ok) return 1;
-  std::printf("# title %s\n# wavelength %.6f\n# tof %d\n", c.title.c_str(), c.pat[c.nb_patterns - 1].wavelength,
+  std::printf("# title %s\n# wavelength %.6f\n# tof %d\n", c.title.c_str(), c.pat[c.nb_patterns - 1].longueur_d_onde,
               c.x_is_tof ? 1 : 0);
   std::printf("# wave2 %.6f %.6f\n", c.second_wavelength, c.lambda_ratio);
   std::printf("# prf_title %s\n# two_theta %d\n", c.prf_title.c_str(), c.x_is_2theta ? 1 : 0);
@@ -41,12 +41,12 @@ int main(int argc, char** argv) {
     std::printf("# excluded %.6f %.6f\n", c.dlg.excluded_min[j], c.dlg.excluded_max[j]);
   const cardomex::Pattern& marks = c.pat[3];
   for (std::size_t j = 0; c.rietveld_plot && j < c.refl_labels.size(); ++j)
-    std::printf("# reflection %.6f %d %s\n", marks.x[j], j < marks.phase.size() ? marks.phase[j] : 1,
+    std::printf("# reflection %.6f %d %s\n", marks.X[j], j < marks.phase.size() ? marks.phase[j] : 1,
                 c.refl_labels[j].c_str());
   for (int k = 0; k < c.nb_patterns; ++k) {
     const cardomex::Pattern& p = c.pat[k];
-    std::printf("# pattern %d %d %s\n", k + 1, p.npts, p.file.short_name.c_str());
-    for (int i = 0; i < p.npts; ++i) std::printf("%.9g %.9g %.9g\n", p.x[i], p.y[i], p.sig[i]);
+    std::printf("# pattern %d %d %s\n", k + 1, p.nombre_de_points, p.file.short_name.c_str());
+    for (int i = 0; i < p.nombre_de_points; ++i) std::printf("%.9g %.9g %.9g\n", p.X[i], p.Y[i], p.sigY[i]);
   }
   return 0;
 }

@@ -163,16 +163,16 @@ class AuditEngine : public cardomex_tests::Session_Folder {
 TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
   Cardomex c = profile();
   const Pattern& r = c.pat[3];
-  ASSERT_GT(r.npts, 10);
+  ASSERT_GT(r.nombre_de_points, 10);
   rw_control(c, 701);
   const auto all = lines_of(text_of(dir / "bragg.hkl"));
-  ASSERT_EQ(static_cast<int>(all.size()), r.npts);  // the whole pattern is shown
+  ASSERT_EQ(static_cast<int>(all.size()), r.nombre_de_points);  // the whole pattern is shown
   // (1X,I6,1X,F12.4,3X,A24,1X,I2,...): number, position, indices, phase
-  for (int i : {0, r.npts - 1}) {
+  for (int i : {0, r.nombre_de_points - 1}) {
     const std::string& l = all[static_cast<std::size_t>(i)];
     SCOPED_TRACE(l);
     EXPECT_EQ(std::stoi(l.substr(1, 6)), i + 1);
-    EXPECT_NEAR(std::stod(l.substr(8, 12)), r.x[i], 5e-5);
+    EXPECT_NEAR(std::stod(l.substr(8, 12)), r.X[i], 5e-5);
     EXPECT_EQ(l[23], '(');
     EXPECT_EQ(std::stoi(l.substr(47, 3)), r.phase[i]);
     EXPECT_NE(l.back(), ' ');
@@ -184,7 +184,7 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
             c.session_files.end());
 
   // The reflections of an excluded region are left out, the region drawn or not.
-  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = r.x[3] - 1e-4f, c.dlg.excluded_max[0] = r.x[3] + 1e-4f;
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = r.X[3] - 1e-4f, c.dlg.excluded_max[0] = r.X[3] + 1e-4f;
   for (const bool drawn : {true, false}) {
     SCOPED_TRACE(drawn);
     c.dlg.excluded_regions_on = !drawn;
@@ -196,7 +196,7 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
   c.dlg.nb_excluded_regions = 0, c.dlg.excluded_regions_on = false;
 
   // A zoom rewrites the list with the reflections it shows.
-  c.zoom_xmin = r.x[2] - 0.01f, c.zoom_xmax = r.x[5] + 0.01f, c.zoom_on = true;
+  c.zoom_xmin = r.X[2] - 0.01f, c.zoom_xmax = r.X[5] + 0.01f, c.zoom_on = true;
   dessin(c);
   const auto zoomed = lines_of(text_of(dir / "bragg.hkl"));
   ASSERT_FALSE(zoomed.empty());
@@ -291,24 +291,24 @@ TEST_F(AuditEngine, StepThroughReflectionsAfterASeriesList) {
   series_state().list_kind.clear();
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_EQ(c.pat[m - 1].file.short_name, "selected_(hkl)");
-  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], c.pat[3].x[0]);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].X[0], c.pat[3].X[0]);
 }
 
 TEST_F(AuditEngine, StepThroughReflections) {
   Cardomex c = profile();
   Pattern& r = c.pat[3];
   // two reflections at one position
-  r.x[2] = r.x[1];
+  r.X[2] = r.X[1];
   const int m = c.nb_patterns + 1;
   rw_control(c, 2014);
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_EQ(c.pat[m - 1].file.short_name, "selected_(hkl)");
-  EXPECT_EQ(c.pat[m - 1].npts, 1);
-  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[0]);
+  EXPECT_EQ(c.pat[m - 1].nombre_de_points, 1);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].X[0], r.X[0]);
   EXPECT_EQ(get_plot_features(c, m).style.colour, 255);
   EXPECT_EQ(get_plot_features(c, m).style.style, 0);
   rw_control(c, 2014);  // the pair: both described, the marker on the second
-  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[2]);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].X[0], r.X[2]);
   auto info = lines_of(rwkit::window_text(c.dlg.reflections_window));
   EXPECT_EQ(rwkit::window_icon(c.dlg.reflections_window), rwkit::load_icon("cardomex_icon"));
   std::vector<int> numbers;
@@ -317,11 +317,11 @@ TEST_F(AuditEngine, StepThroughReflections) {
       numbers.push_back(std::stoi(l.substr(1, 6)));
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
   rw_control(c, 2013);  // back to the first
-  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[0]);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].X[0], r.X[0]);
 
   // Past the last reflection: the marker on the last, no line.
-  for (int i = 0; i < r.npts + 3; ++i) rw_control(c, 2014);
-  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[r.npts - 1]);
+  for (int i = 0; i < r.nombre_de_points + 3; ++i) rw_control(c, 2014);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].X[0], r.X[r.nombre_de_points - 1]);
   const std::size_t lines = lines_of(rwkit::window_text(c.dlg.reflections_window)).size();
   rw_control(c, 2014);
   EXPECT_EQ(lines_of(rwkit::window_text(c.dlg.reflections_window)).size(), lines);
@@ -331,14 +331,14 @@ TEST_F(AuditEngine, StepThroughReflections) {
   c.x_space = 3;
   c.zoom_on = false;
   dessin(c);
-  const float last = c.pat[m - 1].x[0];  // the marker converted with the patterns
+  const float last = c.pat[m - 1].X[0];  // the marker converted with the patterns
   for (int i = 0; i < 3; ++i) rw_control(c, 2013);
-  const float at = c.pat[m - 1].x[0];
+  const float at = c.pat[m - 1].X[0];
   EXPECT_GT(at, last);
   rw_control(c, 2014);
-  EXPECT_LT(c.pat[m - 1].x[0], at);
+  EXPECT_LT(c.pat[m - 1].X[0], at);
   rw_control(c, 2013);
-  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], at);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].X[0], at);
 }
 
 // While the excluded regions are plotted a step passes over the reflections
@@ -347,21 +347,21 @@ TEST_F(AuditEngine, SteppingOverExcludedRegionsWhileTheyArePlotted) {
   Cardomex c = profile();
   const Pattern& r = c.pat[3];
   int j = 1;  // a reflection alone at its position, after the first
-  while (j + 1 < r.npts && (r.x[j] - r.x[j - 1] < 0.01f || r.x[j + 1] - r.x[j] < 0.01f)) ++j;
-  ASSERT_LT(j + 1, r.npts);
+  while (j + 1 < r.nombre_de_points && (r.X[j] - r.X[j - 1] < 0.01f || r.X[j + 1] - r.X[j] < 0.01f)) ++j;
+  ASSERT_LT(j + 1, r.nombre_de_points);
   c.dlg.nb_excluded_regions = 1;
-  c.dlg.excluded_min = {r.x[j] - 0.001f}, c.dlg.excluded_max = {r.x[j] + 0.001f};
+  c.dlg.excluded_min = {r.X[j] - 0.001f}, c.dlg.excluded_max = {r.X[j] + 0.001f};
   const int m = c.nb_patterns + 1;
   for (const bool plotted : {true, false}) {
     SCOPED_TRACE(plotted);
     c.dlg.excluded_regions_on = !plotted;
     c.nb_calculated_patterns = 0;  // no marker: the walk starts before the first reflection
     float at = -1;
-    for (int k = 0; k < r.npts && at < r.x[j] - 0.0005f; ++k) {
+    for (int k = 0; k < r.nombre_de_points && at < r.X[j] - 0.0005f; ++k) {
       rw_control(c, 2014);
-      at = c.pat[m - 1].x[0];
+      at = c.pat[m - 1].X[0];
     }
-    EXPECT_FLOAT_EQ(at, plotted ? r.x[j + 1] : r.x[j]);
+    EXPECT_FLOAT_EQ(at, plotted ? r.X[j + 1] : r.X[j]);
   }
 }
 
@@ -395,7 +395,7 @@ TEST_F(AuditEngine, SteppingRestoresTheMarkLeft) {
   for (auto& st : c.PRF_pattern) st.colour = 0;  // only the marker red
   dessin(c);
   const Pattern& r = c.pat[3];
-  ASSERT_GT(r.npts, 3);
+  ASSERT_GT(r.nombre_de_points, 3);
   const auto red_near = [&](const char* name, float x) {
     const fs::path p = dir / name;
     EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
@@ -408,13 +408,13 @@ TEST_F(AuditEngine, SteppingRestoresTheMarkLeft) {
     return n;
   };
   rw_control(c, 2014);
-  ASSERT_FLOAT_EQ(c.pat[c.nb_patterns].x[0], r.x[0]);
-  EXPECT_GT(red_near("first.png", r.x[0]), 0);
-  const float away = r.x[0] + 0.05f * (c.gx.axis_max - c.gx.axis_min);
-  for (int i = 0; i < r.npts && c.pat[c.nb_patterns].x[0] < away; ++i) rw_control(c, 2014);
-  const float at = c.pat[c.nb_patterns].x[0];
+  ASSERT_FLOAT_EQ(c.pat[c.nb_patterns].X[0], r.X[0]);
+  EXPECT_GT(red_near("first.png", r.X[0]), 0);
+  const float away = r.X[0] + 0.05f * (c.gx.axis_max - c.gx.axis_min);
+  for (int i = 0; i < r.nombre_de_points && c.pat[c.nb_patterns].X[0] < away; ++i) rw_control(c, 2014);
+  const float at = c.pat[c.nb_patterns].X[0];
   ASSERT_GE(at, away);
-  EXPECT_EQ(red_near("second.png", r.x[0]), 0) << "the marker left on the first reflection";
+  EXPECT_EQ(red_near("second.png", r.X[0]), 0) << "the marker left on the first reflection";
   EXPECT_GT(red_near("second.png", at), 0);
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
@@ -428,8 +428,8 @@ TEST_F(AuditEngine, ClickedReflectionMarksAreNotKept) {
   for (auto& st : c.PRF_pattern) st.colour = 0;  // only the marks red
   dessin(c);
   const Pattern& r = c.pat[3];
-  const double fx = window_x(c, r.x[0]);
-  const double fy = std::clamp(window_y(c, r.y[0]), double(c.frame_top), double(c.frame_bottom));
+  const double fx = window_x(c, r.X[0]);
+  const double fy = std::clamp(window_y(c, r.Y[0]), double(c.frame_top), double(c.frame_bottom));
   const auto red_near = [&](const char* name) {
     const fs::path p = dir / name;
     EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
@@ -458,8 +458,8 @@ TEST_F(AuditEngine, ClickedReflectionMarksAreNotKept) {
 TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
   Cardomex c = run();
   Pattern& p = c.pat[0];
-  for (int i = 0; i <= 115; ++i) p.x.push_back(10.0f + i), p.y.push_back(9.5f), p.sig.push_back(1);
-  p.npts = static_cast<int>(p.x.size());
+  for (int i = 0; i <= 115; ++i) p.X.push_back(10.0f + i), p.Y.push_back(9.5f), p.sigY.push_back(1);
+  p.nombre_de_points = static_cast<int>(p.X.size());
   p.file = {1, "run.dat", "run.dat", {}};
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.data_read_ok = true;
@@ -547,8 +547,8 @@ TEST_F(AuditEngine, TypedGraduationWithAutomaticIntervals) {
 TEST_F(AuditEngine, ZeroGraduationKeepsItsLabelWithoutNegativeLabels) {
   Cardomex c = run();
   Pattern& p = c.pat[0];
-  for (int i = 0; i <= 20; ++i) p.x.push_back(10.0f + i), p.y.push_back(-3.8f + 0.3f * i), p.sig.push_back(1);
-  p.npts = static_cast<int>(p.x.size());
+  for (int i = 0; i <= 20; ++i) p.X.push_back(10.0f + i), p.Y.push_back(-3.8f + 0.3f * i), p.sigY.push_back(1);
+  p.nombre_de_points = static_cast<int>(p.X.size());
   p.file = {1, "run.dat", "run.dat", {}};
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.data_read_ok = true;
@@ -582,7 +582,7 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_TRUE(c.error_bars_on);
   EXPECT_TRUE(c.pat[0].sigma);
   EXPECT_FALSE(c.pat[1].sigma);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 0.6f);
   EXPECT_EQ(c.pat[1].file.short_name, "y2");
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
   EXPECT_EQ(wkit::last_selector_filter().rfind("XYY file", 0), 0u) << wkit::last_selector_filter();
@@ -618,8 +618,8 @@ TEST_F(AuditEngine, ErrorBarMarginFromPlottedPatternsOnly) {
   for (int k = 0; k < 2; ++k) {
     Pattern& p = c.pat[k];
     p = Pattern{};
-    for (int i = 0; i <= 10; ++i) p.x.push_back(10.0f + i), p.y.push_back(100.0f + i), p.sig.push_back(k ? 1000.0f : 5.0f);
-    p.npts = 11;
+    for (int i = 0; i <= 10; ++i) p.X.push_back(10.0f + i), p.Y.push_back(100.0f + i), p.sigY.push_back(k ? 1000.0f : 5.0f);
+    p.nombre_de_points = 11;
     p.sigma = true;
     p.trace_pattern = k == 0;
   }
@@ -640,8 +640,8 @@ TEST_F(AuditEngine, ScreenErrorBarsFollowTheSigmaArraysSwitch) {
   for (int k = 0; k < 2; ++k) {
     Pattern& p = c.pat[k];
     p = Pattern{};
-    for (int i = 0; i <= 30; ++i) p.x.push_back(10.0f + i), p.y.push_back(level[k]), p.sig.push_back(sigma[k]);
-    p.npts = static_cast<int>(p.x.size());
+    for (int i = 0; i <= 30; ++i) p.X.push_back(10.0f + i), p.Y.push_back(level[k]), p.sigY.push_back(sigma[k]);
+    p.nombre_de_points = static_cast<int>(p.X.size());
     p.sigma = true;
     p.file = {1, "run" + std::to_string(k + 1) + ".dat", "run" + std::to_string(k + 1) + ".dat", {}};
     c.style[static_cast<std::size_t>(k)] = Plot_Style{0, 0, 0.0f, 1, 1};
@@ -682,8 +682,8 @@ TEST_F(AuditEngine, ErrorBarsLieOverTheThreeDLines) {
   for (int k = 0; k < 2; ++k) {
     Pattern& p = c.pat[k];
     p = Pattern{};
-    for (int i = 0; i <= 30; ++i) p.x.push_back(10.0f + i), p.y.push_back(level[k]), p.sig.push_back(20);
-    p.npts = static_cast<int>(p.x.size());
+    for (int i = 0; i <= 30; ++i) p.X.push_back(10.0f + i), p.Y.push_back(level[k]), p.sigY.push_back(20);
+    p.nombre_de_points = static_cast<int>(p.X.size());
     p.sigma = true;
     p.file = {1, "run" + std::to_string(k + 1) + ".dat", "run" + std::to_string(k + 1) + ".dat", {}};
     set_program_style(c, k + 1, Plot_Style{255, 0, 0.0f, 1, 1});
@@ -716,8 +716,8 @@ TEST_F(AuditEngine, ErrorBarsTakeThePatternsOwnStyle) {
   Cardomex c = run();
   Pattern& p = c.pat[0];
   p = Pattern{};
-  for (int i = 0; i <= 30; ++i) p.x.push_back(10.0f + i), p.y.push_back(100), p.sig.push_back(20);
-  p.npts = static_cast<int>(p.x.size());
+  for (int i = 0; i <= 30; ++i) p.X.push_back(10.0f + i), p.Y.push_back(100), p.sigY.push_back(20);
+  p.nombre_de_points = static_cast<int>(p.X.size());
   p.sigma = true;
   p.file = {1, "run1.dat", "run1.dat", {}};
   set_program_style(c, 1, Plot_Style{0x00FF00, 0, 0.0f, 1, 1});  // the settings file's: the curve
@@ -751,10 +751,10 @@ void two_patterns(Cardomex& c) {
     p = Pattern{};
     for (int i = 0; i <= 300; ++i) {
       const float x = 10 + 0.1f * i;
-      p.x.push_back(x), p.y.push_back(100 + 1000 * std::exp(-(x - 25) * (x - 25))), p.sig.push_back(1);
+      p.X.push_back(x), p.Y.push_back(100 + 1000 * std::exp(-(x - 25) * (x - 25))), p.sigY.push_back(1);
     }
-    p.npts = static_cast<int>(p.x.size());
-    p.wavelength = 1.5406f;
+    p.nombre_de_points = static_cast<int>(p.X.size());
+    p.longueur_d_onde = 1.5406f;
     p.file = {1, "run" + std::to_string(k + 1) + ".dat", "run" + std::to_string(k + 1) + ".dat", {}};
   }
   c.nb_patterns = c.nb_selected_patterns = 2;
@@ -802,18 +802,18 @@ TEST_F(AuditEngine, StackedViewKeepsTheShiftOfTheDialog) {
   Cardomex c = run();
   two_patterns(c);
   dessin(c);
-  const float x2 = c.pat[1].x[0], y2 = c.pat[1].y[0];
+  const float x2 = c.pat[1].X[0], y2 = c.pat[1].Y[0];
   // the X shift fixed in the shift dialog, the Y shift computed
   c.shift_x = 1.5f, c.dlg.x_shift_applied = true;
   rw_control(c, 208);
   EXPECT_FLOAT_EQ(c.shift_3d_x, 1.5f);
-  EXPECT_FLOAT_EQ(c.pat[1].x[0], x2 + 1.5f);
-  EXPECT_NEAR(c.pat[1].y[0], y2 + c.shift_3d_y, 1e-3);
+  EXPECT_FLOAT_EQ(c.pat[1].X[0], x2 + 1.5f);
+  EXPECT_NEAR(c.pat[1].Y[0], y2 + c.shift_3d_y, 1e-3);
   EXPECT_NEAR(c.shift_3d_y, 2 * c.shift_base_y / 2, 1e-3);
-  EXPECT_FLOAT_EQ(c.pat[0].x[0], 10.0f);  // pattern 1 stays
+  EXPECT_FLOAT_EQ(c.pat[0].X[0], 10.0f);  // pattern 1 stays
   rw_control(c, 208);
   EXPECT_FLOAT_EQ(c.shift_3d_total_x, 3.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].x[0], x2 + 3.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].X[0], x2 + 3.0f);
 }
 
 TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
@@ -849,7 +849,7 @@ TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
 TEST_F(AuditEngine, PhaseColouredMarksInsideAnExcludedRegion) {
   Cardomex c = profile();
   const Pattern& r = c.pat[3];
-  ASSERT_GT(r.npts, 2);
+  ASSERT_GT(r.nombre_de_points, 2);
   const int phase_colour = 0x00C000;
   c.style[0].colour = phase_colour;
   c.colored_tics = true;
@@ -862,7 +862,7 @@ TEST_F(AuditEngine, PhaseColouredMarksInsideAnExcludedRegion) {
   };
   ASSERT_GT(marks_in_phase_colour("marks.bmp"), 0);
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = false;  // the regions shown
-  c.dlg.excluded_min = {r.x[0] - 1.0f}, c.dlg.excluded_max = {r.x[r.npts - 1] + 1.0f};
+  c.dlg.excluded_min = {r.X[0] - 1.0f}, c.dlg.excluded_max = {r.X[r.nombre_de_points - 1] + 1.0f};
   EXPECT_GT(marks_in_phase_colour("marks_excluded.bmp"), 0);
   c.colored_tics = false;
   EXPECT_EQ(marks_in_phase_colour("marks_plain.bmp"), 0);
@@ -876,8 +876,8 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
   for (int k = 0; k < 3; ++k) {
     Pattern& p = c.pat[k];
     p = Pattern{};
-    for (int i = 0; i <= 10; ++i) p.x.push_back(float(i + k)), p.y.push_back(100.0f * (k + 1)), p.sig.push_back(1);
-    p.npts = 11;
+    for (int i = 0; i <= 10; ++i) p.X.push_back(float(i + k)), p.Y.push_back(100.0f * (k + 1)), p.sigY.push_back(1);
+    p.nombre_de_points = 11;
     p.trace_pattern = false;  // the curves hidden: only the lines drawn
     p.file = {1, "run.dat", "run.dat", {}};
   }
@@ -889,7 +889,7 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
   c.dlg.excluded_min.assign(4, 0.0f), c.dlg.excluded_max.assign(4, 0.0f);
   c.dlg.excluded_min[0] = 5.5f, c.dlg.excluded_max[0] = 6.5f;  // point 6 of the second pattern
-  c.pat[1].y[5] = 350;  // off the line from point 6 of the first pattern to the third's
+  c.pat[1].Y[5] = 350;  // off the line from point 6 of the first pattern to the third's
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines3d.bmp").string()));
   const Bitmap b(dir / "lines3d.bmp");
@@ -914,8 +914,8 @@ TEST_F(AuditEngine, StackedViewLinesOfTheReversedOrder) {
     Pattern& p = c.pat[k];
     p = Pattern{};
     const int n = k == 2 ? 6 : 11;
-    for (int i = 0; i < n; ++i) p.x.push_back(float(i + k)), p.y.push_back(100.0f * (k + 1)), p.sig.push_back(1);
-    p.npts = n;
+    for (int i = 0; i < n; ++i) p.X.push_back(float(i + k)), p.Y.push_back(100.0f * (k + 1)), p.sigY.push_back(1);
+    p.nombre_de_points = n;
     p.trace_pattern = false;
     p.file = {1, "run.dat", "run.dat", {}};
   }
@@ -1040,11 +1040,11 @@ TEST_F(AuditMouse, RewrittenSingleCrystalProfileReadAgain) {
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_TRUE(c.crystal_prf_plot && c.plot_I_stl);
   show();
-  ASSERT_FLOAT_EQ(c.pat[0].y[1], 100);
+  ASSERT_FLOAT_EQ(c.pat[0].Y[1], 100);
   write(2);
   fs::last_write_time(f, fs::last_write_time(f) + std::chrono::seconds(5));
   move(value(0.2f, 150));
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 200) << "the file read again";
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 200) << "the file read again";
   EXPECT_EQ(c.nb_patterns, 3);
 }
 
@@ -1188,7 +1188,7 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
   c.pat[0].file.short_name = "scan.dat";
   rw_control(c, 611);
   ASSERT_EQ(panes().size(), 3u);
-  const float x0 = c.pat[0].x[100], x1 = c.pat[0].x[140];
+  const float x0 = c.pat[0].X[100], x1 = c.pat[0].X[140];
   calc_mouse(c, rwkit::MouseLeftClick, value(x0, 300), c.main_window);
   calc_mouse(c, rwkit::MouseLeftClick, value(x1, 300), c.main_window);
   fs::current_path(here);
@@ -1214,7 +1214,7 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
 TEST_F(AuditMouse, IntegrationLimitsKeepThePlotLimits) {
   two_patterns(c);
   for (auto& p : c.pat)
-    for (float& y : p.y) y += 37;  // the lowest count 137, the frame from 100
+    for (float& y : p.Y) y += 37;  // the lowest count 137, the frame from 100
   show();
   const float ymin = c.gy.axis_min, ymax = c.gy.axis_max;
   const fs::path d = fs::temp_directory_path() / ("cardomex_audit_limits_" + std::to_string(::getpid()));
@@ -1223,10 +1223,10 @@ TEST_F(AuditMouse, IntegrationLimitsKeepThePlotLimits) {
   fs::current_path(d);
   c.selected_pattern = 1;
   rw_control(c, 611);
-  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[120], 110), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].X[120], 110), c.main_window);
   EXPECT_EQ(c.calc.integration_clicks, 1);
   EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
-  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[180], 110), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].X[180], 110), c.main_window);
   fs::current_path(here);
   fs::remove_all(d);
   EXPECT_EQ(c.calc.integration_clicks, 0);
@@ -1247,15 +1247,15 @@ TEST_F(AuditMouse, IntegrationLimitOnADataPoint) {
   c.selected_pattern = 1;
   rw_control(c, 611);
   Pattern& p = c.pat[0];
-  const rwkit::Point a = value(p.x[100], 300), b = value(p.x[140], 300);
+  const rwkit::Point a = value(p.X[100], 300), b = value(p.X[140], 300);
   float xa = 0, xb = 0, y = 0;
   ASSERT_TRUE(plot_values(c, c.main_window, a, xa, y) && plot_values(c, c.main_window, b, xb, y));
-  ASSERT_TRUE(p.x[99] < xa && xa < p.x[101] && p.x[139] < xb && xb < p.x[141]);
-  p.x[100] = xa, p.x[140] = xb;  // the clicks fall on these two points
+  ASSERT_TRUE(p.X[99] < xa && xa < p.X[101] && p.X[139] < xb && xb < p.X[141]);
+  p.X[100] = xa, p.X[140] = xb;  // the clicks fall on these two points
   calc_mouse(c, rwkit::MouseLeftClick, a, c.main_window);
-  EXPECT_FLOAT_EQ(c.calc.limit_x[0], p.x[100]);
+  EXPECT_FLOAT_EQ(c.calc.limit_x[0], p.X[100]);
   calc_mouse(c, rwkit::MouseLeftClick, b, c.main_window);
-  EXPECT_FLOAT_EQ(c.calc.limit_x[1], p.x[141]);
+  EXPECT_FLOAT_EQ(c.calc.limit_x[1], p.X[141]);
   fs::current_path(here);
   fs::remove_all(d);
   calc_mouse(c, rwkit::MouseRightClick, b, c.main_window);
@@ -1272,8 +1272,8 @@ TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
   c.selected_pattern = 1;
   c.pat[0].file.short_name = "scan.dat";
   rw_control(c, 611);
-  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[120], 150), c.main_window);
-  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[180], 150), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].X[120], 150), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].X[180], 150), c.main_window);
   fs::current_path(here);
   fs::remove_all(d);
   const auto picture = [&](const std::string& name) {
@@ -1333,10 +1333,10 @@ TEST_F(AuditMouse, IntegrationMoveMarksNoTicks) {
   ASSERT_TRUE(c.calc.integration_mode);
   const Pattern& r = c.pat[3];
   int i = 0;
-  while (i + 1 < r.npts && r.x[i] < c.gx.axis_min + 1) ++i;
-  EXPECT_TRUE(calc_mouse(c, rwkit::MouseMove, value(r.x[i], r.y[i]), c.main_window));
+  while (i + 1 < r.nombre_de_points && r.X[i] < c.gx.axis_min + 1) ++i;
+  EXPECT_TRUE(calc_mouse(c, rwkit::MouseMove, value(r.X[i], r.Y[i]), c.main_window));
   EXPECT_EQ(c.mouse.n_marks, 0);
-  calc_mouse(c, rwkit::MouseRightClick, value(r.x[i], r.y[i]), c.main_window);
+  calc_mouse(c, rwkit::MouseRightClick, value(r.X[i], r.Y[i]), c.main_window);
 }
 
 // A point of a series is drawn over the picture kept: a click below the
@@ -1344,7 +1344,7 @@ TEST_F(AuditMouse, IntegrationMoveMarksNoTicks) {
 TEST_F(AuditMouse, SeriesPointKeepsThePlotLimits) {
   two_patterns(c);
   for (auto& p : c.pat)
-    for (float& y : p.y) y += 37;  // the lowest count 137, the frame from 100
+    for (float& y : p.Y) y += 37;  // the lowest count 137, the frame from 100
   show();
   const float ymin = c.gy.axis_min, ymax = c.gy.axis_max, xmin = c.gx.axis_min;
   start_point_series(c, true);
@@ -1352,7 +1352,7 @@ TEST_F(AuditMouse, SeriesPointKeepsThePlotLimits) {
   ASSERT_LT(below, c.data_y_min);
   ASSERT_GT(below, ymin);
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, value(20, below), c.main_window));
-  ASSERT_EQ(c.pat[2].npts, 1);
+  ASSERT_EQ(c.pat[2].nombre_de_points, 1);
   EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
   EXPECT_FLOAT_EQ(c.gy.axis_max, ymax);
   EXPECT_FLOAT_EQ(c.gx.axis_min, xmin);
@@ -1376,7 +1376,7 @@ TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
 TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {
   two_patterns(c);
   c.crystal_prf_plot = c.plot_F2_F2 = true;
-  for (int i = 0; i < c.pat[0].npts; ++i) c.pat[0].x[i] = c.pat[0].y[i] = 40.0f * i / c.pat[0].npts;
+  for (int i = 0; i < c.pat[0].nombre_de_points; ++i) c.pat[0].X[i] = c.pat[0].Y[i] = 40.0f * i / c.pat[0].nombre_de_points;
   c.pat[1].trace_pattern = false;
   show();
   mouse_zoom(c, rwkit::MouseRectangle, value(10, 5), value(20, 30), c.main_window);
@@ -1408,9 +1408,9 @@ TEST_F(AuditMouse, ProfileRewrittenByARefinementIsReadAgain) {
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
   show();
-  const float y0 = c.pat[0].y[100];
+  const float y0 = c.pat[0].Y[100];
   move(value(30, 100));
-  EXPECT_FLOAT_EQ(c.pat[0].y[100], y0);  // not changed: not read again
+  EXPECT_FLOAT_EQ(c.pat[0].Y[100], y0);  // not changed: not read again
   // the refinement writes the file anew: a changed Yobs
   std::string text = text_of(dir / "brucite.prf");
   auto lines = lines_of(text);
@@ -1422,13 +1422,13 @@ TEST_F(AuditMouse, ProfileRewrittenByARefinementIsReadAgain) {
   ::sleep(1);
   std::ofstream(dir / "brucite.prf", std::ios::binary) << out;
   move(value(30, 100));
-  EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[100], 99999.0f);
   // a file that cannot be read keeps the plot
   ::sleep(1);
   std::ofstream(dir / "brucite.prf", std::ios::binary) << "damaged\n";
   move(value(30, 100));
   EXPECT_EQ(c.nb_patterns, 4);
-  EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[100], 99999.0f);
 }
 
 // The pointer over a reflection tick marks it on a profile of the main
@@ -1441,16 +1441,16 @@ TEST_F(AuditMouse, TicksMarkedUnderThePointerOnMainProgramProfiles) {
   ASSERT_TRUE(c.data_read_ok);
   show();
   const Pattern& r = c.pat[3];
-  ASSERT_GT(r.npts, 0);
+  ASSERT_GT(r.nombre_de_points, 0);
   int i = 0;
-  while (i + 1 < r.npts && r.x[i] < c.gx.axis_min + 1) ++i;
-  move(value(r.x[i], r.y[i]));
+  while (i + 1 < r.nombre_de_points && r.X[i] < c.gx.axis_min + 1) ++i;
+  move(value(r.X[i], r.Y[i]));
   EXPECT_GE(c.mouse.n_marks, 1);
   c.mouse.n_marks = 0;
   // the same profiles as another program's result file: no marks
   c.prf_main_program = false;
   for (int k = 0; k < 4; ++k) c.pat[k].file.format_number = 102;
-  move(value(r.x[i], r.y[i]));
+  move(value(r.X[i], r.Y[i]));
   EXPECT_EQ(c.mouse.n_marks, 0);
 }
 
@@ -1461,12 +1461,12 @@ TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
   two_patterns(c);
   c.pat[1].trace_pattern = false;
   show();
-  const float x = c.pat[0].x[150];
+  const float x = c.pat[0].X[150];
   move(value(x, 500));
   EXPECT_EQ(c.mouse.n_marks, 1);  // the first catch only records the point
-  move(value(c.pat[0].x[151], 500));
+  move(value(c.pat[0].X[151], 500));
   ASSERT_EQ(c.mouse.n_marks, 1);
-  EXPECT_FLOAT_EQ(c.mouse.marks[0].first, c.pat[0].x[151]);
+  EXPECT_FLOAT_EQ(c.mouse.marks[0].first, c.pat[0].X[151]);
   EXPECT_EQ(panes()[4], "X = " + trim(fortran_io::write_F(c.mouse.marks[0].first, 12, 5)));
   EXPECT_EQ(panes()[5].substr(0, 4), "Y = ");
   // the setting is written back
@@ -1651,7 +1651,7 @@ TEST_F(AuditEngine, FileNamesKeepLeadingBlanks) {
     two_patterns(c);
     // the curves low on the right, clear of the names
     for (int k = 0; k < 2; ++k)
-      for (int i = 0; i < c.pat[k].npts; ++i) c.pat[k].y[i] = i < 20 ? 1000.0f : 100.0f;
+      for (int i = 0; i < c.pat[k].nombre_de_points; ++i) c.pat[k].Y[i] = i < 20 ? 1000.0f : 100.0f;
     c.pat[0].file.short_name = name;
     c.write_file_names = true;
     dessin(c);
@@ -1760,10 +1760,10 @@ TEST_F(AuditEngine, ChiFilesThroughTheDispatcher) {
       EXPECT_EQ(c.nb_patterns, 0);
       continue;
     }
-    ASSERT_EQ(c.pat[0].npts, 3);
-    EXPECT_FLOAT_EQ(c.pat[0].x[1], 10.5f);
-    EXPECT_FLOAT_EQ(c.pat[0].y[2], 9.0f);
-    EXPECT_FLOAT_EQ(c.pat[0].sig[2], 3.0f);
+    ASSERT_EQ(c.pat[0].nombre_de_points, 3);
+    EXPECT_FLOAT_EQ(c.pat[0].X[1], 10.5f);
+    EXPECT_FLOAT_EQ(c.pat[0].Y[2], 9.0f);
+    EXPECT_FLOAT_EQ(c.pat[0].sigY[2], 3.0f);
   }
 }
 
@@ -1772,31 +1772,31 @@ TEST_F(AuditEngine, ChiFilesThroughTheDispatcher) {
 TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
   Cardomex c = run();
   two_patterns(c);
-  c.pat[1].y[7] = -4;
+  c.pat[1].Y[7] = -4;
   dessin(c);
   script("box 1 LOG(Y) can not be calculated\n");
   EXPECT_FALSE(log_y_scale(c, "plot"));
   EXPECT_TRUE(c.y_scale_linear);
   sqrt_y_scale(c, "plot");
-  EXPECT_FLOAT_EQ(c.pat[1].y[7], -2);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[7], -2);
   script("box 1 LOG(Y) can not be calculated\n");
   EXPECT_FALSE(log_y_scale(c, "plot"));  // the sign kept by the square root
   EXPECT_TRUE(c.y_scale_sqrt);
-  EXPECT_FLOAT_EQ(c.pat[1].y[7], -2);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[7], -2);
   linear_y_scale(c, "plot");
-  EXPECT_FLOAT_EQ(c.pat[1].y[7], -4);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[7], -4);
   done();
   // a hidden pattern's negative value does not count: it goes to 0
   c.pat[1].trace_pattern = false;
   ASSERT_TRUE(log_y_scale(c, "plot"));
-  EXPECT_FLOAT_EQ(c.pat[1].y[7], 0.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[7], 0.0f);
   linear_y_scale(c, "plot");
   // nor does one in an excluded region left out of the plot
   c.pat[1].trace_pattern = true;
-  c.pat[1].y[7] = -4;
+  c.pat[1].Y[7] = -4;
   c.dlg.nb_excluded_regions = 1;
-  c.dlg.excluded_min = {c.pat[1].x[7] - 0.01f};
-  c.dlg.excluded_max = {c.pat[1].x[7] + 0.01f};
+  c.dlg.excluded_min = {c.pat[1].X[7] - 0.01f};
+  c.dlg.excluded_max = {c.pat[1].X[7] + 0.01f};
   c.dlg.excluded_regions_on = true;
   EXPECT_TRUE(log_y_scale(c, "plot"));
 }
@@ -1806,14 +1806,14 @@ TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
 TEST_F(AuditEngine, FileInformationEndsWithTheSumOfTheIntensities) {
   Cardomex c = run();
   two_patterns(c);
-  c.pat[1].npts = 0, c.pat[1].x.clear(), c.pat[1].y.clear();
+  c.pat[1].nombre_de_points = 0, c.pat[1].X.clear(), c.pat[1].Y.clear();
   rw_control(c, 116);
   const auto lines = lines_of(rwkit::window_text(c.info_window));
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0].substr(6, 9), "File_name");
   EXPECT_EQ(lines[0].substr(44, 6), "points");
   double sum = 0;
-  for (int i = 0; i < c.pat[0].npts; ++i) sum += c.pat[0].y[i];
+  for (int i = 0; i < c.pat[0].nombre_de_points; ++i) sum += c.pat[0].Y[i];
   const std::string& one = lines[2];
   ASSERT_EQ(one.size(), 135u) << one;
   EXPECT_EQ(std::stoi(one.substr(44, 6)), 301);
@@ -2028,6 +2028,6 @@ TEST_F(AuditMouse, SeriesPointDropsTheComputedPattern) {
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.nb_calculated_patterns, 0);
   EXPECT_EQ(trim(c.pat[1].file.short_name), "background_points");
-  EXPECT_EQ(c.pat[1].npts, 1);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 1);
   picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
 }

@@ -60,21 +60,21 @@ TEST_F(AuditFiles, TimeVariableCountsNormalisedOrRawAsAsked) {
   open_data(a, 10, f, "button 3 0\n");
   ASSERT_TRUE(a.data_read_ok);
   ASSERT_EQ(a.nb_patterns, 1);
-  EXPECT_EQ(a.pat[0].y, (std::vector<float>{200, 100, 100, 100, 0}));
-  EXPECT_FLOAT_EQ(a.pat[0].x[4], 12.0f);
+  EXPECT_EQ(a.pat[0].Y, (std::vector<float>{200, 100, 100, 100, 0}));
+  EXPECT_FLOAT_EQ(a.pat[0].X[4], 12.0f);
   // raw un-normalised data: the counts as written, sigma sqrt (1 for 0)
   Cardomex b = run();
   open_data(b, 10, f, "field 2 0 1\nbutton 3 0\n");
   ASSERT_TRUE(b.data_read_ok);
-  EXPECT_EQ(b.pat[0].y, (std::vector<float>{100, 100, 200, 50, 0}));
-  EXPECT_FLOAT_EQ(b.pat[0].sig[2], std::sqrt(200.0f));
-  EXPECT_FLOAT_EQ(b.pat[0].sig[4], 1.0f);
+  EXPECT_EQ(b.pat[0].Y, (std::vector<float>{100, 100, 200, 50, 0}));
+  EXPECT_FLOAT_EQ(b.pat[0].sigY[2], std::sqrt(200.0f));
+  EXPECT_FLOAT_EQ(b.pat[0].sigY[4], 1.0f);
   // a zero counting time: raw data read as written, normalised refused
   const std::string z = write("zero.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     0        40     2        90\n");
   Cardomex r = run();
   open_data(r, 10, z, "field 2 0 1\nbutton 3 0\n");
   ASSERT_TRUE(r.data_read_ok);
-  EXPECT_EQ(r.pat[0].y, (std::vector<float>{100, 40, 90}));
+  EXPECT_EQ(r.pat[0].Y, (std::vector<float>{100, 40, 90}));
   Cardomex n = run();
   open_data(n, 10, z, "button 3 0\nbox 1  ! Zero time at     2point !\n");
   EXPECT_FALSE(n.data_read_ok);
@@ -116,11 +116,11 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   Cardomex a = run();
   open_data(a, 9, dql);
   ASSERT_TRUE(a.data_read_ok);
-  EXPECT_EQ(a.pat[0].x, (std::vector<float>{10.0f, 10.1f}));
-  EXPECT_EQ(a.pat[0].y, (std::vector<float>{123.4f, 0.0f}));
-  EXPECT_FLOAT_EQ(a.pat[0].sig[0], std::sqrt(123.4f));
-  EXPECT_FLOAT_EQ(a.pat[0].sig[1], 1.0f);
-  EXPECT_FLOAT_EQ(a.pat[0].wavelength, 1.789f);
+  EXPECT_EQ(a.pat[0].X, (std::vector<float>{10.0f, 10.1f}));
+  EXPECT_EQ(a.pat[0].Y, (std::vector<float>{123.4f, 0.0f}));
+  EXPECT_FLOAT_EQ(a.pat[0].sigY[0], std::sqrt(123.4f));
+  EXPECT_FLOAT_EQ(a.pat[0].sigY[1], 1.0f);
+  EXPECT_FLOAT_EQ(a.pat[0].longueur_d_onde, 1.789f);
   EXPECT_EQ(a.pat[0].file.short_name, "run.dql");
   // lines of 256 characters: a comma beyond them is not read
   Cardomex l = run();
@@ -151,10 +151,10 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   open_data(b, 13, philips);
   ASSERT_TRUE(b.data_read_ok);
   ASSERT_EQ(b.nb_patterns, 3);
-  EXPECT_EQ(b.pat[1].y, (std::vector<float>{5, 6, 7}));
-  EXPECT_FLOAT_EQ(b.pat[1].x[1], 10.0f + 2.5f / 1.5f);  // step (end - start) / (N - 0.5)
-  EXPECT_EQ(b.pat[2].npts, 4);
-  EXPECT_FLOAT_EQ(b.pat[2].x[0], 20.0f);
+  EXPECT_EQ(b.pat[1].Y, (std::vector<float>{5, 6, 7}));
+  EXPECT_FLOAT_EQ(b.pat[1].X[1], 10.0f + 2.5f / 1.5f);  // step (end - start) / (N - 0.5)
+  EXPECT_EQ(b.pat[2].nombre_de_points, 4);
+  EXPECT_FLOAT_EQ(b.pat[2].X[0], 20.0f);
   // several scans: every pattern is named by its number
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
   // the main program knows them as format 13, the file read before as 10
@@ -175,7 +175,7 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     open_data(o, 13, write("TWICE", "2\n1\n1.0\n100\n125\n5\n6\n7\n\n2\n1\n1.0\n100\n125\n8\n9\n10\n"));
     ASSERT_TRUE(o.data_read_ok);
     EXPECT_EQ(o.nb_patterns, 1);
-    EXPECT_EQ(o.pat[0].y, (std::vector<float>{8, 9, 10}));
+    EXPECT_EQ(o.pat[0].Y, (std::vector<float>{8, 9, 10}));
     EXPECT_EQ(o.pat[0].file.short_name, "TWICE");
     done();
   }
@@ -184,9 +184,9 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     Cardomex o = run();
     open_data(o, 13, write("SINGLE", "0\n1\n1.0\n100\n125\n5\n"));
     ASSERT_TRUE(o.data_read_ok);
-    ASSERT_EQ(o.pat[0].npts, 1);
-    EXPECT_FLOAT_EQ(o.pat[0].x[0], 10.0f);
-    EXPECT_FLOAT_EQ(o.pat[0].y[0], 5.0f);
+    ASSERT_EQ(o.pat[0].nombre_de_points, 1);
+    EXPECT_FLOAT_EQ(o.pat[0].X[0], 10.0f);
+    EXPECT_FLOAT_EQ(o.pat[0].Y[0], 5.0f);
     done();
   }
   // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
@@ -195,7 +195,7 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   Cardomex u = run();
   open_data(u, 13, udf);
   ASSERT_TRUE(u.data_read_ok);
-  EXPECT_EQ(u.pat[0].y, (std::vector<float>{100, 200, 300, 400}));
+  EXPECT_EQ(u.pat[0].Y, (std::vector<float>{100, 200, 300, 400}));
   // A record cut short: refused at the end, the pattern held before stays.
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
@@ -212,7 +212,7 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     open_data(o, 13, write("ENDS", std::string("2\n1\n1.0\n100\n125\n5\n6\n7\n") + second));
     ASSERT_TRUE(o.data_read_ok);
     EXPECT_EQ(o.nb_patterns, 1);
-    EXPECT_EQ(o.pat[0].y, (std::vector<float>{5, 6, 7}));
+    EXPECT_EQ(o.pat[0].Y, (std::vector<float>{5, 6, 7}));
     EXPECT_FALSE(o.philips_multi_scan);
     done();
   }
@@ -228,9 +228,9 @@ TEST_F(AuditFiles, UxdScansKeepTheGridOfTheScanBefore) {
   open_data(c, 56, f);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 3);
-  EXPECT_EQ(c.pat[1].x, (std::vector<float>{30.0f, 30.5f, 31.0f}));
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{1, 2, 3}));
-  EXPECT_EQ(c.pat[2].x, (std::vector<float>{30.0f, 30.5f}));
+  EXPECT_EQ(c.pat[1].X, (std::vector<float>{30.0f, 30.5f, 31.0f}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(c.pat[2].X, (std::vector<float>{30.0f, 30.5f}));
   done();
 }
 
@@ -258,7 +258,7 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   Cardomex a = run();
   open_data(a, 15, txt, "box 1 Error readind the \"Start\" field (run.txt, line 2)\n");
   ASSERT_TRUE(a.data_read_ok);
-  EXPECT_EQ(a.pat[0].npts, 2);
+  EXPECT_EQ(a.pat[0].nombre_de_points, 2);
   EXPECT_EQ(a.title, "quartz");
   done();
   // The ASC header likewise: the value left out, the grid from the others;
@@ -268,9 +268,9 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   Cardomex b = run();
   open_data(b, 15, asc, "box 1 Error readind the \"*WAVE_LENGTH1\" field (run.asc, line 2)\n");
   ASSERT_TRUE(b.data_read_ok);
-  ASSERT_EQ(b.pat[0].npts, 4);
-  EXPECT_FLOAT_EQ(b.pat[0].x[3], 10.3f);
-  EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
+  ASSERT_EQ(b.pat[0].nombre_de_points, 4);
+  EXPECT_FLOAT_EQ(b.pat[0].X[3], 10.3f);
+  EXPECT_FLOAT_EQ(b.pat[0].Y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
   EXPECT_EQ(b.read_point_count, 4);  // the *COUNT value is kept
   done();
@@ -388,7 +388,7 @@ TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 3);
-  EXPECT_EQ(c.pat[2].npts, 3);
+  EXPECT_EQ(c.pat[2].nombre_de_points, 3);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
   done();
 }
@@ -402,7 +402,7 @@ TEST_F(AuditFiles, ScanTakesTheNeutronCountLegend) {
   c.current_format = 57, c.current_file = scan;
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].x[0], 15.0f);
+  EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].X[0], 15.0f);
   EXPECT_EQ(c.y_legend, "Counts (monitor)");
   done();
 }
@@ -417,7 +417,7 @@ TEST_F(AuditFiles, MultiAnalyserCommentLines) {
   lecture_fichier(a);
   ASSERT_TRUE(a.data_read_ok);
   EXPECT_EQ(a.nb_patterns, 2);
-  EXPECT_EQ(a.pat[1].y, (std::vector<float>{200, 210}));
+  EXPECT_EQ(a.pat[1].Y, (std::vector<float>{200, 210}));
   Cardomex b = run();
   b.current_file = write("inside.dat", "10 0 0 0 9 9 100 200\n! a note\n10.1 0 0 0 9 9 110 210\n");
   b.current_format = 51;
@@ -430,9 +430,9 @@ TEST_F(AuditFiles, MultiAnalyserCommentLines) {
   lecture_fichier(o);
   ASSERT_TRUE(o.data_read_ok);
   ASSERT_EQ(o.nb_patterns, 2);
-  EXPECT_EQ(o.pat[0].npts, 1);
-  EXPECT_EQ(o.pat[1].y, (std::vector<float>{200}));
-  EXPECT_EQ(o.pat[1].x, (std::vector<float>{10}));
+  EXPECT_EQ(o.pat[0].nombre_de_points, 1);
+  EXPECT_EQ(o.pat[1].Y, (std::vector<float>{200}));
+  EXPECT_EQ(o.pat[1].X, (std::vector<float>{10}));
   done();
 }
 
@@ -484,7 +484,7 @@ TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
     done();
     EXPECT_EQ(c.data_read_ok, k.box.empty());
     if (k.box.empty()) {
-      EXPECT_EQ(c.pat[0].npts, k.name[2] == 'u' ? 3 : 2);
+      EXPECT_EQ(c.pat[0].nombre_de_points, k.name[2] == 'u' ? 3 : 2);
     }
   }
 }
@@ -501,7 +501,7 @@ TEST_F(AuditFiles, JcpHeaderLinesAreNoCommentLines) {
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FLOAT_EQ(c.default_wavelength, 1.2f);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.2f);
   EXPECT_FLOAT_EQ(c.second_wavelength, 1.5444f);
 }
 
@@ -514,10 +514,10 @@ TEST_F(AuditFiles, XrdmlSinglePatternIsTheFirstScan) {
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 1);
-  ASSERT_EQ(c.pat[0].npts, 1200);
-  EXPECT_EQ(c.pat[0].y[0], 114.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[0], std::sqrt(114.0f));
-  EXPECT_FLOAT_EQ(c.pat[0].x[1199], 33.98f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 1200);
+  EXPECT_EQ(c.pat[0].Y[0], 114.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[0], std::sqrt(114.0f));
+  EXPECT_FLOAT_EQ(c.pat[0].X[1199], 33.98f);
 }
 
 // A counter bank: a pattern a counter; the wavelength of its second line
@@ -531,7 +531,7 @@ TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_GE(c.nb_patterns, 20);
   EXPECT_FLOAT_EQ(c.default_wavelength, 1.594f);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.594f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.594f);
 }
 
 // Counter files whose end cuts a record short: the complete records read
@@ -576,8 +576,8 @@ TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
     if (k.patterns) {
       EXPECT_EQ(c.nb_patterns, k.patterns);
     }
-    EXPECT_EQ(c.pat[0].npts, k.points);
-    EXPECT_EQ(c.pat[c.nb_patterns - 1].npts, k.points);
+    EXPECT_EQ(c.pat[0].nombre_de_points, k.points);
+    EXPECT_EQ(c.pat[c.nb_patterns - 1].nombre_de_points, k.points);
   }
   done();
 }
@@ -607,8 +607,8 @@ TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 70);
-  EXPECT_EQ(c.pat[0].npts, 3);
-  EXPECT_EQ(c.pat[69].npts, 3);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 3);
+  EXPECT_EQ(c.pat[69].nombre_de_points, 3);
   // a counter bank and multi-analyser lines too: one notice, the first
   // Max_Points rows of every channel kept
   Cardomex b = run();
@@ -621,8 +621,8 @@ TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
   done();
   ASSERT_TRUE(b.data_read_ok);
   ASSERT_GE(b.nb_patterns, 20);
-  EXPECT_EQ(b.pat[0].npts, 3);
-  EXPECT_EQ(b.pat[static_cast<std::size_t>(b.nb_patterns - 1)].npts, 3);
+  EXPECT_EQ(b.pat[0].nombre_de_points, 3);
+  EXPECT_EQ(b.pat[static_cast<std::size_t>(b.nb_patterns - 1)].nombre_de_points, 3);
   // multi-analyser data start afresh on the capacities of the settings
   Cardomex s = run();
   s.max_points = 3;
@@ -637,8 +637,8 @@ TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
   done();
   ASSERT_TRUE(e.data_read_ok);
   ASSERT_EQ(e.nb_patterns, 3);
-  EXPECT_EQ(e.pat[0].y, (std::vector<float>{100, 101, 102}));
-  EXPECT_EQ(e.pat[2].npts, 3);
+  EXPECT_EQ(e.pat[0].Y, (std::vector<float>{100, 101, 102}));
+  EXPECT_EQ(e.pat[2].nombre_de_points, 3);
 }
 
 // A PANalytical file's first wavelength is the program's lambda1, beside its
@@ -652,7 +652,7 @@ TEST_F(AuditFiles, PanalyticalWavelengthsAreTheProgramsPair) {
   c.default_wavelength = 1.540598f;
   open_data(c, 13, f);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.78897f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.78897f);
   EXPECT_FLOAT_EQ(c.default_wavelength, 1.78897f);
   EXPECT_FLOAT_EQ(c.second_wavelength, 1.79285f);
   done();
@@ -684,7 +684,7 @@ TEST_F(AuditFiles, GsasUnitAskedForACommandLineFile) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.x_is_tof);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1000.0f, 1005.0f, 1010.0f}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{1000.0f, 1005.0f, 1010.0f}));
   EXPECT_EQ(c.gsas_x_unit, -1);
 }
 
@@ -698,21 +698,21 @@ TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {
   open_data(a, 11, f, "button 3 0\n");  // constant wavelength (preselected)
   ASSERT_TRUE(a.data_read_ok);
   ASSERT_EQ(a.nb_patterns, 2);
-  EXPECT_EQ(a.pat[0].x, (std::vector<float>{10.0f, 10.05f, 10.1f}));
-  EXPECT_EQ(a.pat[1].x, (std::vector<float>{20.0f, 20.1f}));
-  EXPECT_EQ(a.pat[1].sig, (std::vector<float>{5.0f, 6.0f}));
+  EXPECT_EQ(a.pat[0].X, (std::vector<float>{10.0f, 10.05f, 10.1f}));
+  EXPECT_EQ(a.pat[1].X, (std::vector<float>{20.0f, 20.1f}));
+  EXPECT_EQ(a.pat[1].sigY, (std::vector<float>{5.0f, 6.0f}));
   EXPECT_FALSE(a.x_is_tof);
   Cardomex b = run();
   open_data(b, 11, f, "field 2 0 1\nbutton 3 0\n");  // time of flight
   ASSERT_TRUE(b.data_read_ok);
   EXPECT_TRUE(b.x_is_tof);
-  EXPECT_EQ(b.pat[0].x, (std::vector<float>{1000.0f, 1005.0f, 1010.0f}));
+  EXPECT_EQ(b.pat[0].X, (std::vector<float>{1000.0f, 1005.0f, 1010.0f}));
   EXPECT_EQ(b.gsas_x_unit, -1);
   // The next plot of the run answered 2theta: the unit of the run stays.
   b.nb_patterns = b.nb_selected_patterns = 0;
   open_data(b, 11, f, "button 3 0\n");
   ASSERT_TRUE(b.data_read_ok);
-  EXPECT_EQ(b.pat[0].x[0], 1000.0f);
+  EXPECT_EQ(b.pat[0].X[0], 1000.0f);
 }
 
 // UXD and XRDML: counts or counts per second as asked (step time 2 s).
@@ -741,8 +741,8 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
     Cardomex c = run();
     open_data(c, k.format, k.file, k.per_second ? "field 2 0 1\nbutton 3 0\n" : "button 3 0\n");
     ASSERT_TRUE(c.data_read_ok) << k.file;
-    EXPECT_EQ(c.pat[0].y, k.y) << k.file << " " << k.per_second;
-    EXPECT_EQ(c.pat[0].sig, k.sig) << k.file << " " << k.per_second;
+    EXPECT_EQ(c.pat[0].Y, k.y) << k.file << " " << k.per_second;
+    EXPECT_EQ(c.pat[0].sigY, k.sig) << k.file << " " << k.per_second;
     EXPECT_EQ(c.data_cps, k.per_second);
     EXPECT_FLOAT_EQ(c.pat[0].counting_time, 2.0f) << k.file << " " << k.per_second;  // either way
     EXPECT_FLOAT_EQ(c.pat[0].temperature, k.file == counts ? 295.5f : 0.0f) << k.file;
@@ -759,7 +759,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   b.data_cps_given = b.data_cps = true;
   open_data(b, 9, counts);
   ASSERT_TRUE(b.data_read_ok);
-  EXPECT_EQ(b.pat[0].y, (std::vector<float>{50, 32, 0}));
+  EXPECT_EQ(b.pat[0].Y, (std::vector<float>{50, 32, 0}));
   done();
   // A file named on the command line is read without the question; after
   // File > Reset the next file is asked about again.
@@ -769,7 +769,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_FALSE(cl.command_line_plot);
   open_data(cl, 9, counts, "field 2 0 1\nbutton 3 0\n");
   ASSERT_TRUE(cl.data_read_ok);
-  EXPECT_EQ(cl.pat[0].y, (std::vector<float>{50, 32, 0})) << "per second, as answered";
+  EXPECT_EQ(cl.pat[0].Y, (std::vector<float>{50, 32, 0})) << "per second, as answered";
   done();
   // A phi scan of two: its axis, and the notice that only the first is shown.
   const std::string two = write("phi.uxd", "_DRIVE='PHI'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n; scan 2\n"
@@ -777,7 +777,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   Cardomex d = run();
   open_data(d, 9, two, "button 3 0\nbox 1  ! Only the first scan of this multiple scan file can be displayed  !\n");
   ASSERT_TRUE(d.data_read_ok);
-  EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(d.pat[0].Y, (std::vector<float>{5, 6}));
   EXPECT_EQ(d.x_legend, "Phi (deg.)");
   EXPECT_EQ(d.x_space, 8);
   EXPECT_FALSE(d.x_is_2theta);
@@ -801,14 +801,14 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
               std::string("button 3 0\n") +
                   (notice ? "box 1  ! Only the first scan of this multiple scan file can be displayed  !\n" : ""));
     ASSERT_TRUE(e.data_read_ok);
-    EXPECT_EQ(e.pat[0].y, (std::vector<float>{5, 6}));
+    EXPECT_EQ(e.pat[0].Y, (std::vector<float>{5, 6}));
     done();
   }
   // Reload gives the phi scan back from its copy: x is still no 2-theta
   script("");
   EXPECT_EQ(rw_control(d, 613), 1);
   ASSERT_TRUE(d.data_read_ok);
-  EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(d.pat[0].Y, (std::vector<float>{5, 6}));
   EXPECT_FALSE(d.x_is_2theta) << "the saved copy keeps its x kind";
   done();
   // a coupled scan after it: the 2-theta axis and its legend again
@@ -830,16 +830,16 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   ASSERT_TRUE(e.data_read_ok);
   ASSERT_EQ(e.nb_patterns, 2);
   for (int k = 0; k < 2; ++k) {
-    EXPECT_EQ(e.pat[k].y, (std::vector<float>{100, 64, 0})) << k;
-    EXPECT_EQ(e.pat[k].sig, (std::vector<float>{10, 8, 1})) << k;
+    EXPECT_EQ(e.pat[k].Y, (std::vector<float>{100, 64, 0})) << k;
+    EXPECT_EQ(e.pat[k].sigY, (std::vector<float>{10, 8, 1})) << k;
   }
   // each scan its own answer: counts for the first, counts per second for the second
   Cardomex e2 = run();
   open_data(e2, 56, multi, "button 3 0\nfield 2 0 1\nbutton 3 0\n");
   ASSERT_TRUE(e2.data_read_ok);
-  EXPECT_EQ(e2.pat[0].y, (std::vector<float>{100, 64, 0}));
-  EXPECT_EQ(e2.pat[1].y, (std::vector<float>{50, 32, 0}));
-  EXPECT_EQ(e2.pat[1].sig, (std::vector<float>{5, 4, 1}));
+  EXPECT_EQ(e2.pat[0].Y, (std::vector<float>{100, 64, 0}));
+  EXPECT_EQ(e2.pat[1].Y, (std::vector<float>{50, 32, 0}));
+  EXPECT_EQ(e2.pat[1].sigY, (std::vector<float>{5, 4, 1}));
   done();
   EXPECT_EQ(e.title, "quartz");
   EXPECT_EQ(measure_date(), "31-Dec-2026");
@@ -877,7 +877,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   open_data(m, 56, multi, "button 3 0\nbox 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
   ASSERT_TRUE(m.data_read_ok);
   EXPECT_EQ(m.nb_patterns, 1);
-  EXPECT_EQ(m.pat[0].y, (std::vector<float>{100, 64, 0}));
+  EXPECT_EQ(m.pat[0].Y, (std::vector<float>{100, 64, 0}));
   done();
   // No step time: counts per second cannot be given.
   const std::string untimed = write("u.uxd", "_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_COUNTS\n100 64 0\n");
@@ -901,15 +901,15 @@ TEST_F(AuditFiles, UxdAnglesFollowStartAndStep) {
     Cardomex c = run();
     open_data(c, format, omega, "button 3 0\n");
     ASSERT_TRUE(c.data_read_ok) << format;
-    EXPECT_EQ(c.pat[0].x, (std::vector<float>{5.0f, 5.5f, 6.0f})) << format;
+    EXPECT_EQ(c.pat[0].X, (std::vector<float>{5.0f, 5.5f, 6.0f})) << format;
     EXPECT_EQ(c.x_space, 6);
     done();
     Cardomex d = run();
     open_data(d, format, two, "button 3 0\n");
     ASSERT_TRUE(d.data_read_ok) << format;
-    EXPECT_EQ(d.pat[0].y, (std::vector<float>{4, 8, 12, 6})) << format;
-    ASSERT_EQ(d.pat[0].x.size(), 4u);
-    EXPECT_FLOAT_EQ(d.pat[0].x[3], 10.3f) << format;
+    EXPECT_EQ(d.pat[0].Y, (std::vector<float>{4, 8, 12, 6})) << format;
+    ASSERT_EQ(d.pat[0].X.size(), 4u);
+    EXPECT_FLOAT_EQ(d.pat[0].X[3], 10.3f) << format;
     done();
     Cardomex e = run();
     e.max_points = 5;
@@ -917,14 +917,14 @@ TEST_F(AuditFiles, UxdAnglesFollowStartAndStep) {
     open_data(e, format, write("many.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_STEPCOUNT=9\n_COUNTS\n1 2 3\n"),
               "box 1 ! NPTS = 5. Please increase MaxPoints\nbutton 3 0\n");
     ASSERT_TRUE(e.data_read_ok) << format;
-    EXPECT_EQ(e.pat[0].y, (std::vector<float>{1, 2, 3})) << format;
+    EXPECT_EQ(e.pat[0].Y, (std::vector<float>{1, 2, 3})) << format;
     done();
     // "_CPS=": its next line is the first data line
     Cardomex f = run();
     open_data(f, format, write("eq.uxd", "_STEPTIME=2\n_START=10.0\n_STEPSIZE=0.1\n_CPS=3\n50 32\n8\n"),
               "button 3 0\n");
     ASSERT_TRUE(f.data_read_ok) << format;
-    EXPECT_EQ(f.pat[0].y, (std::vector<float>{100, 64, 16})) << format;
+    EXPECT_EQ(f.pat[0].Y, (std::vector<float>{100, 64, 16})) << format;
     done();
     // counts from counts per second without a step time: refused
     Cardomex g = run();
@@ -942,8 +942,8 @@ TEST_F(AuditFiles, UxdAnglesFollowStartAndStep) {
     open_data(w, format, write("wide.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_COUNTS\n" + wide + "\n"),
               "button 3 0\n");
     ASSERT_TRUE(w.data_read_ok) << format;
-    ASSERT_EQ(w.pat[0].npts, 50) << format << " " << wide.size();
-    EXPECT_EQ(w.pat[0].y[49], 100049.0f) << format;
+    ASSERT_EQ(w.pat[0].nombre_de_points, 50) << format << " " << wide.size();
+    EXPECT_EQ(w.pat[0].Y[49], 100049.0f) << format;
     done();
   }
   // A header value that does not read in a later scan: the first scan alone
@@ -953,7 +953,7 @@ TEST_F(AuditFiles, UxdAnglesFollowStartAndStep) {
   Cardomex a = run();
   open_data(a, 9, later, "button 3 0\nbox 1  ! Only the first scan\n");
   ASSERT_TRUE(a.data_read_ok);
-  EXPECT_EQ(a.pat[0].y, (std::vector<float>{1, 2}));
+  EXPECT_EQ(a.pat[0].Y, (std::vector<float>{1, 2}));
   done();
   Cardomex b = run();
   open_data(b, 56, later, "box 1 _START\n");
@@ -980,10 +980,10 @@ TEST_F(AuditFiles, EveryXrdmlScanInCountsPerSecond) {
   open_data(c, 58, write("two.xrdml", xrdml({"2.0", "4.0"})), cps + cps);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 32, 0}));
-  EXPECT_EQ(c.pat[0].sig, (std::vector<float>{5, 4, 1}));
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{25, 16, 0}));
-  EXPECT_EQ(c.pat[1].sig, (std::vector<float>{2.5f, 2, 1}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{50, 32, 0}));
+  EXPECT_EQ(c.pat[0].sigY, (std::vector<float>{5, 4, 1}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{25, 16, 0}));
+  EXPECT_EQ(c.pat[1].sigY, (std::vector<float>{2.5f, 2, 1}));
   done();
   Cardomex d = run();
   open_data(d, 58, write("untimed.xrdml", xrdml({"2.0", ""})),
@@ -1010,7 +1010,7 @@ TEST_F(AuditFiles, XrdmlIntensityLinesWithoutTheirMarkAreRefused) {
     Cardomex a = run();
     open_data(a, format, write("one.xrdml", xrdml("100 64 36")), counts);
     ASSERT_TRUE(a.data_read_ok) << format;
-    EXPECT_EQ(a.pat[0].y, (std::vector<float>{100, 64, 36}));
+    EXPECT_EQ(a.pat[0].Y, (std::vector<float>{100, 64, 36}));
     done();
     Cardomex b = run();
     open_data(b, format, write("lines.xrdml", xrdml("100 64\n36")), counts + "box 1 ! Erroneous format ! (lines.xrdml, line 5)\n");
@@ -1019,8 +1019,8 @@ TEST_F(AuditFiles, XrdmlIntensityLinesWithoutTheirMarkAreRefused) {
     Cardomex m = run();
     open_data(m, format, write("marked.xrdml", xrdml("100 64 ! the first counts\n36 !\n")), counts);
     ASSERT_TRUE(m.data_read_ok) << format;
-    EXPECT_EQ(m.pat[0].y, (std::vector<float>{100, 64, 36}));
-    EXPECT_FLOAT_EQ(m.pat[0].x[2], 10.2f);
+    EXPECT_EQ(m.pat[0].Y, (std::vector<float>{100, 64, 36}));
+    EXPECT_FLOAT_EQ(m.pat[0].X[2], 10.2f);
     done();
   }
 }
@@ -1052,7 +1052,7 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   EXPECT_NE(text.find("  data are normalised to a constant acquisition time:         2.00000 sec."), std::string::npos)
       << text;
   EXPECT_EQ(c.nb_patterns, 1);
-  EXPECT_EQ(c.pat[0].npts, 10) << "the two scans' points at the same angles joined";
+  EXPECT_EQ(c.pat[0].nombre_de_points, 10) << "the two scans' points at the same angles joined";
   // A second run replaces the window.
   const int first = c.normalisation_window;
   c.current_file = f, c.current_format = 58, c.nb_patterns = c.nb_selected_patterns = 0;
@@ -1233,7 +1233,7 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.x_is_tof);
   EXPECT_TRUE(c.y_scale_log) << "the first pattern in the scale of the settings";
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], std::log(5.0f));
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], std::log(5.0f));
   const std::string log1 = log();
   EXPECT_NE(log1.find("\n           format:     1. X,Y data + INSTRM=10\n"), std::string::npos) << log1;
   EXPECT_NE(log1.find("\n           file name: " + tof + "\n"), std::string::npos) << log1;
@@ -1249,7 +1249,7 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_TRUE(c.y_scale_log);
-  EXPECT_FLOAT_EQ(c.pat[1].y[1], std::log(9.0f)) << "a later pattern in the scale on the screen";
+  EXPECT_FLOAT_EQ(c.pat[1].Y[1], std::log(9.0f)) << "a later pattern in the scale on the screen";
   // The same from the command line.
   Cardomex e = run();
   e.current_file = cw;
@@ -1257,7 +1257,7 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   lecture_fichier_cmd(e, 1, unknown);
   ASSERT_TRUE(e.data_read_ok);
   EXPECT_TRUE(e.y_scale_log);
-  EXPECT_FLOAT_EQ(e.pat[0].y[0], std::log(100.0f));
+  EXPECT_FLOAT_EQ(e.pat[0].Y[0], std::log(100.0f));
   // Max_Patterns held: the notice, no dialog.
   c.max_patterns = 2;
   script("box 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
@@ -1282,17 +1282,17 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   open_data(d, 1, cw);
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_FALSE(d.y_scale_log);
-  const float lambda = d.pat[0].wavelength;
+  const float lambda = d.pat[0].longueur_d_onde;
   ASSERT_GT(lambda, 0.5f);
   rw_control(d, 504);
   ASSERT_EQ(d.x_space, 3);
-  const float d_of_20 = d.pat[0].x[1];
+  const float d_of_20 = d.pat[0].X[1];
   EXPECT_NEAR(d_of_20, lambda / (2 * std::sin(10.0 * M_PI / 180)), 1e-4);
   open_data(d, 1, cw);
   ASSERT_TRUE(d.data_read_ok);
   ASSERT_EQ(d.nb_patterns, 2);
-  EXPECT_NEAR(d.pat[0].x[1], d_of_20, 1e-5) << "the held pattern back in d";
-  EXPECT_NEAR(d.pat[1].x[1], d_of_20, 1e-5) << "the new pattern in d";
+  EXPECT_NEAR(d.pat[0].X[1], d_of_20, 1e-5) << "the held pattern back in d";
+  EXPECT_NEAR(d.pat[1].X[1], d_of_20, 1e-5) << "the new pattern in d";
 }
 
 // Format 2 grids of a few points, or after many text lines, read whole;
@@ -1318,11 +1318,11 @@ TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
     Cardomex c = run();
     open_data(c, 2, f);
     ASSERT_TRUE(c.data_read_ok) << k.text;
-    ASSERT_EQ(c.pat[0].npts, k.npts);
-    EXPECT_FLOAT_EQ(c.pat[0].x[0], 10.0f);
-    EXPECT_NEAR(c.pat[0].x[k.npts - 1], k.last_x, 1e-5);
-    EXPECT_EQ(c.pat[0].y[k.npts - 1], k.last_y);
-    EXPECT_FLOAT_EQ(c.pat[0].sig[1], std::sqrt(c.pat[0].y[1]));
+    ASSERT_EQ(c.pat[0].nombre_de_points, k.npts);
+    EXPECT_FLOAT_EQ(c.pat[0].X[0], 10.0f);
+    EXPECT_NEAR(c.pat[0].X[k.npts - 1], k.last_x, 1e-5);
+    EXPECT_EQ(c.pat[0].Y[k.npts - 1], k.last_y);
+    EXPECT_FLOAT_EQ(c.pat[0].sigY[1], std::sqrt(c.pat[0].Y[1]));
     EXPECT_EQ(c.title, k.title);
     done();
   }
@@ -1488,7 +1488,7 @@ TEST_F(AuditFiles, MonochromatedFilesKeepOneWavelength) {
     c.data_cps_given = true, c.data_cps = false;
     open_data(c, 13, file);
     ASSERT_TRUE(c.data_read_ok) << file;
-    EXPECT_EQ(c.pat[0].npts, 3) << file;
+    EXPECT_EQ(c.pat[0].nombre_de_points, 3) << file;
     EXPECT_FLOAT_EQ(c.default_wavelength, 1.5406f) << file;
     EXPECT_FLOAT_EQ(c.second_wavelength, 1.5406f) << file;
     EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f) << file;
@@ -1536,7 +1536,7 @@ TEST_F(AuditFiles, PanalyticalFilesKeepWhatTheLastFileOfTheirKindGave) {
     c.data_cps_given = true, c.data_cps = false;
     open_data(c, format, bare, format == 58 ? "button 3 0\n" : "");  // every scan: counts, as asked
     ASSERT_TRUE(c.data_read_ok) << format;
-    EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].wavelength, 0.7093f) << format;
+    EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].longueur_d_onde, 0.7093f) << format;
     EXPECT_FLOAT_EQ(c.default_wavelength, 0.7093f) << format;
     EXPECT_FLOAT_EQ(c.second_wavelength, 0.7093f) << format << ": K-Alpha 1 intended, one wavelength";
     EXPECT_FLOAT_EQ(c.lambda_ratio, 1.0f) << format;

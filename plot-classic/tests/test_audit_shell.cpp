@@ -592,7 +592,7 @@ TEST_F(AuditShell, DataFileFilterOfTheSettingsInTheSelector) {
   script("selector " + (dir / "run.abc").string() + "\n");
   EXPECT_EQ(rw_control(c, 101), 1);
   EXPECT_EQ(c.nb_patterns, 1);
-  EXPECT_EQ(c.pat[0].npts, 4);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 4);
 }
 
 // Closing with points picked and not saved offers to save them first.
@@ -708,7 +708,7 @@ TEST_F(AuditShell, ResetOffersUnsavedPoints) {
 // first, and the other way round.
 TEST_F(AuditShell, PickingOneKindOffersTheOtherKindsPoints) {
   Cardomex c = run();
-  c.pat[0].npts = 3, c.pat[0].x = {1, 2, 3}, c.pat[0].y = {5, 6, 7};
+  c.pat[0].nombre_de_points = 3, c.pat[0].X = {1, 2, 3}, c.pat[0].Y = {5, 6, 7};
   c.nb_patterns = 2, c.selected_pattern = 1;  // the data and the series of picked points
   c.nb_selected_points = 2, c.dlg.series_pattern = 2;
   script("box 2 Save selected points ?\n");
@@ -908,7 +908,7 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
     init_param(c);
     redefinition_menus(c);
     k.state(c);
-    for (auto& p : c.pat) p.npts = 0;
+    for (auto& p : c.pat) p.nombre_de_points = 0;
     modification_menus(c);
     for (int id : k.enabled) EXPECT_FALSE(grey(id)) << id << " greyed";
     for (int id : k.greyed) EXPECT_TRUE(grey(id)) << id << " enabled";
@@ -919,8 +919,8 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   init_param(c);
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.x_is_tof = true, c.x_is_2theta = false;
-  c.pat[0].npts = 50;
-  for (int i = 0; i < 50; ++i) c.pat[0].x.push_back(1000.0f + 10.0f * i), c.pat[0].y.push_back(100.0f + i % 7);
+  c.pat[0].nombre_de_points = 50;
+  for (int i = 0; i < 50; ++i) c.pat[0].X.push_back(1000.0f + 10.0f * i), c.pat[0].Y.push_back(100.0f + i % 7);
   redefinition_menus(c);
   modification_menus(c);
   ASSERT_TRUE(grey(613));
@@ -1498,9 +1498,9 @@ TEST_F(AuditShell, CdmxFileShiftsBeforeFactorsAndOffsets) {
   EXPECT_EQ(rw_control(c, 111), 1);
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.title, "  Two runs") << "the title's own leading blanks come back, no more";
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[0], (10.0f + 100.0f) * 2.0f + 5.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[2], (30.0f + 100.0f) * 2.0f + 5.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 100.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[0], (10.0f + 100.0f) * 2.0f + 5.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[2], (30.0f + 100.0f) * 2.0f + 5.0f);
 }
 
 // A plot file path without a dot gets ".CDMX"; a dot in its folder's name

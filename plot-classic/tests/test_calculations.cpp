@@ -70,10 +70,10 @@ Cardomex run_with(const std::vector<std::vector<std::pair<float, float>>>& patte
   for (const auto& pts : patterns) {
     Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns++)];
     p = Pattern{};
-    for (auto [x, y] : pts) p.x.push_back(x), p.y.push_back(y), p.sig.push_back(2.0f);
-    p.npts = static_cast<int>(pts.size());
+    for (auto [x, y] : pts) p.X.push_back(x), p.Y.push_back(y), p.sigY.push_back(2.0f);
+    p.nombre_de_points = static_cast<int>(pts.size());
     p.sigma = true;
-    p.wavelength = 1.5406f;
+    p.longueur_d_onde = 1.5406f;
     p.file.short_name = "p" + std::to_string(c.nb_patterns);
   }
   c.selected_pattern = 1;
@@ -107,28 +107,28 @@ TEST_F(Calc, XSpaceMembersEdgeValues) {
   Cardomex c = run_with({{{0.05f, 1}, {-1e-7f, 1}, {60, 1}}});
   Cardomex q = c;
   ASSERT_TRUE(passage_2theta_d(c));
-  EXPECT_FLOAT_EQ(c.pat[0].x[0], 99.0f) << "within 0.1 degree of 0";
-  EXPECT_NEAR(c.pat[0].x[2], 1.5406f, 1e-5f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[0], 99.0f) << "within 0.1 degree of 0";
+  EXPECT_NEAR(c.pat[0].X[2], 1.5406f, 1e-5f);
   ASSERT_TRUE(passage_2theta_q(q));
-  EXPECT_FLOAT_EQ(q.pat[0].x[1], 0.0f) << "negative angles at most 1e-6 go to 0";
+  EXPECT_FLOAT_EQ(q.pat[0].X[1], 0.0f) << "negative angles at most 1e-6 go to 0";
   Cardomex r = run_with({{{1e-7f, 1}, {2, 1}, {-4, 1}}});
   ASSERT_TRUE(passage_d_q_q_d(r));
-  EXPECT_FLOAT_EQ(r.pat[0].x[0], 99.0f);
-  EXPECT_NEAR(r.pat[0].x[1], 3.14159265f, 1e-6f);
+  EXPECT_FLOAT_EQ(r.pat[0].X[0], 99.0f);
+  EXPECT_NEAR(r.pat[0].X[1], 3.14159265f, 1e-6f);
   // Energy to d leaves zero and negative energies unchanged.
   Cardomex e = run_with({{{0, 1}, {-3, 1}, {5, 1}}});
   e.x_is_energy = true;
   per_pattern(e.dlg.p1, 1) = 10.0f;
   e.dlg.coef_ok = true;
   ASSERT_TRUE(passage_energy_d_d_energy(e));
-  EXPECT_EQ(e.pat[0].x[0], 0.0f);
-  EXPECT_EQ(e.pat[0].x[1], -3.0f);
-  EXPECT_FLOAT_EQ(e.pat[0].x[2], 2.0f);
+  EXPECT_EQ(e.pat[0].X[0], 0.0f);
+  EXPECT_EQ(e.pat[0].X[1], -3.0f);
+  EXPECT_FLOAT_EQ(e.pat[0].X[2], 2.0f);
   // Q to 2theta beyond the sphere gives 180; negative Q a negative angle.
   Cardomex b = run_with({{{20, 1}, {-2, 1}}});
   ASSERT_TRUE(passage_q_2theta(b));
-  EXPECT_FLOAT_EQ(b.pat[0].x[0], 180.0f);
-  EXPECT_LT(b.pat[0].x[1], 0.0f);
+  EXPECT_FLOAT_EQ(b.pat[0].X[0], 180.0f);
+  EXPECT_LT(b.pat[0].X[1], 0.0f);
 }
 
 TEST_F(Calc, TwoThetaInSinglePrecisionAndTinyStlPoints) {
@@ -136,15 +136,15 @@ TEST_F(Calc, TwoThetaInSinglePrecisionAndTinyStlPoints) {
   EXPECT_NEAR(bragg_get_2theta(0.9998255f), 177.85918f, 2e-5f);
   EXPECT_EQ(bragg_get_2theta(-1.0f), 180.0f);
   Cardomex c = run_with({{{0.8f, 1}, {2.0f, 1}}});
-  c.pat[0].wavelength = 1.0f;
+  c.pat[0].longueur_d_onde = 1.0f;
   ASSERT_TRUE(passage_d_2theta(c));
-  EXPECT_EQ(c.pat[0].x[0], 77.3643799f) << "sin(theta) = 0.625";
+  EXPECT_EQ(c.pat[0].X[0], 77.3643799f) << "sin(theta) = 0.625";
   // s to d divides every point but 0, however small
   Cardomex s = run_with({{{0.0f, 1}, {5e-7f, 1}, {0.25f, 1}}});
   ASSERT_TRUE(passage_stl_d_d_stl(s));
-  EXPECT_EQ(s.pat[0].x[0], 99.0f);
-  EXPECT_FLOAT_EQ(s.pat[0].x[1], 1.0e6f);
-  EXPECT_FLOAT_EQ(s.pat[0].x[2], 2.0f);
+  EXPECT_EQ(s.pat[0].X[0], 99.0f);
+  EXPECT_FLOAT_EQ(s.pat[0].X[1], 1.0e6f);
+  EXPECT_FLOAT_EQ(s.pat[0].X[2], 2.0f);
 }
 
 TEST_F(Calc, ExcludedRegionsStayOrderedAndTofRelation) {
@@ -194,8 +194,8 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   moyenne(c);
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   const Pattern& a = c.pat[3];
-  EXPECT_FLOAT_EQ(a.y[2], 5.0f);
-  EXPECT_NEAR(a.sig[2], 2.0f / std::sqrt(3.0f), 1e-6f) << "s / sqrt(3)";
+  EXPECT_FLOAT_EQ(a.Y[2], 5.0f);
+  EXPECT_NEAR(a.sigY[2], 2.0f / std::sqrt(3.0f), 1e-6f) << "s / sqrt(3)";
   EXPECT_TRUE(a.sigma);
   Cardomex d = run_with({line(5, 10, 1, 3), line(6, 10, 1, 5)});
   addition(d);
@@ -205,9 +205,9 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   soustraction(e, "CMD");
   ASSERT_EQ(e.nb_calculated_patterns, 1);
   const Pattern& r = e.pat[2];
-  ASSERT_EQ(r.npts, 4);
-  EXPECT_FLOAT_EQ(r.x[2], 12.0f);
-  EXPECT_FLOAT_EQ(r.y[3], 3.0f);
+  ASSERT_EQ(r.nombre_de_points, 4);
+  EXPECT_FLOAT_EQ(r.X[2], 12.0f);
+  EXPECT_FLOAT_EQ(r.Y[3], 3.0f);
   // The label names the patterns with their leading blanks, without their trailing ones.
   e.pat[0].file.short_name = "  a1  ", e.pat[1].file.short_name = " b2 ";
   const std::string names_log =
@@ -255,8 +255,8 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   answer({ok({{2, "100"}})});
   EXPECT_EQ(rw_control(c, 608), 1);
   done();
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 2.0f * 0.04f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 100.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 2.0f * 0.04f);
   // the limits are the new extrema; the zoom switch is left as it was
   EXPECT_TRUE(c.zoom_on);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 10.0f);
@@ -266,8 +266,8 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   answer({ok({{2, "-2"}, {4, "0"}})});
   EXPECT_EQ(rw_control(c, 604), 1);
   done();
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 11.0f) << "coefficients below 1e-6 become 1";
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 11.0f) << "coefficients below 1e-6 become 1";
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 100.0f);
 }
 
 // The coefficient dialog is titled with the pattern's number and its name,
@@ -318,7 +318,7 @@ TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
     EXPECT_TRUE(std::filesystem::exists(dir + "/v1.2/sic.NWL")) << name;
     EXPECT_FALSE(std::filesystem::exists(dir + "/v1.2/.NWL")) << name;
     ASSERT_EQ(c.nb_patterns, 2);
-    EXPECT_NEAR(c.pat[1].x[0], 46.35f, 0.01f);
+    EXPECT_NEAR(c.pat[1].X[0], 46.35f, 0.01f);
     std::filesystem::remove(dir + "/v1.2/sic.NWL");
   }
   std::filesystem::remove_all(dir);
@@ -370,21 +370,21 @@ TEST_F(Calc, NewWavelengthStartsOnTheNewSlotsOwnValue) {
   c.pat[0].file.file_name = dir + "/a.dat";
   addition(c);
   ASSERT_EQ(c.nb_calculated_patterns, 1);
-  c.pat[2].wavelength = 0.7f;
+  c.pat[2].longueur_d_onde = 0.7f;
   answer({{{}, Answer::End::Escape}});
   change_wave_length(c);
   done();
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.nb_calculated_patterns, 1);
-  EXPECT_EQ(c.pat[2].npts, 2) << "the computed curve is kept";
+  EXPECT_EQ(c.pat[2].nombre_de_points, 2) << "the computed curve is kept";
   EXPECT_EQ(c.pat[2].file.short_name, "summed_curve");
   answer({ok()});
   change_wave_length(c);
   done();
   ASSERT_EQ(c.nb_patterns, 3);
-  EXPECT_FLOAT_EQ(c.pat[2].wavelength, 0.7f);
-  ASSERT_EQ(c.pat[2].npts, 2);
-  EXPECT_NEAR(c.pat[2].x[0], 46.35f, 0.01f);
+  EXPECT_FLOAT_EQ(c.pat[2].longueur_d_onde, 0.7f);
+  ASSERT_EQ(c.pat[2].nombre_de_points, 2);
+  EXPECT_NEAR(c.pat[2].X[0], 46.35f, 0.01f);
   EXPECT_EQ(c.nb_calculated_patterns, 0) << "the new pattern takes the computed curve's slot";
   std::filesystem::remove_all(dir);
 }
@@ -398,10 +398,10 @@ TEST_F(Calc, SumCarriesDeviationsOnlyWhenSomeWereSummed) {
   addition(c);
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_FALSE(c.pat[2].sigma);
-  c.pat[1].x = {10, 11};
+  c.pat[1].X = {10, 11};
   addition(c);
   EXPECT_TRUE(c.pat[2].sigma);
-  EXPECT_FLOAT_EQ(c.pat[2].sig[0], 2.0f);
+  EXPECT_FLOAT_EQ(c.pat[2].sigY[0], 2.0f);
 }
 
 // The Fourier filter keeps the scale of the values (a flat pattern stays
@@ -415,8 +415,8 @@ TEST_F(Calc, FourierFilteringKeepsTheScale) {
   done();
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   const Pattern& s = c.pat[1];
-  ASSERT_EQ(s.npts, 64);
-  EXPECT_NEAR(s.y[32], 100.0f, 1.0f);
+  ASSERT_EQ(s.nombre_de_points, 64);
+  EXPECT_NEAR(s.Y[32], 100.0f, 1.0f);
   EXPECT_EQ(c.calc.extra_curve_label, "p1 smoothed_curve with a window of  2 points");
   Cardomex d = run_with({flat});
   answer({ok({{2, "200"}})});
@@ -583,12 +583,12 @@ TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   answer({ok(), ok({{4, "2"}}), {{}, Answer::End::Escape}});
   EXPECT_EQ(rw_control(c, 604), 1);
   done();
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 2500.0f);
   answer({ok({{2, "1"}}), ok({{2, "2"}}), ok({{4, "3"}})});
   EXPECT_EQ(rw_control(c, 604), 1);
   done();
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 2500.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[1], 600.0f);
   EXPECT_FLOAT_EQ(c.calc.total_coef_mult_Y[1], 3.0f);
   // With one plotted pattern left, the particular pattern chosen before is
   // asked again; no longer plotted, it is neither asked nor multiplied, and
@@ -598,8 +598,8 @@ TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   answer({ok()});
   EXPECT_EQ(rw_control(c, 604), 1);
   done();
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 2500.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[1], 600.0f);
   // An unreadable Y coefficient: the X one read is kept for the next
   // dialog, nothing is multiplied and the totals stay.
   c.pat[1].trace_pattern = true;
@@ -608,8 +608,8 @@ TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   EXPECT_EQ(rw_control(c, 604), 1);
   done();
   EXPECT_FLOAT_EQ(c.calc.coef_mult_X[0], 4.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 11.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 11.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 2500.0f);
   EXPECT_FLOAT_EQ(c.calc.total_coef_mult_X[0], 1.0f);
 }
 
@@ -618,9 +618,9 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   c.use_sigmas = true;
   // The background points as the last pattern, as the mouse mode leaves them.
   Pattern& b = appended_pattern(c);
-  b.x = {10, 20, 30}, b.y = {100, 200, 150}, b.sig = {0, 0, 0}, b.npts = 3;
+  b.X = {10, 20, 30}, b.Y = {100, 200, 150}, b.sigY = {0, 0, 0}, b.nombre_de_points = 3;
   c.nb_background_points = 3;
-  c.calc.background_X = b.x, c.calc.background_Y = b.y;
+  c.calc.background_X = b.X, c.calc.background_Y = b.Y;
   // the curves keep their own pen widths
   c.style.resize(std::max<std::size_t>(c.style.size(), 3)), c.set_pattern.resize(std::max<std::size_t>(c.set_pattern.size(), 3));
   c.style[1].pen_width = 2, c.set_pattern[1].pen_width = 3;
@@ -633,11 +633,11 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   EXPECT_EQ(get_plot_features(c, 2).style.pen_width, 2);
   c.nb_calculated_patterns = 0;
   const std::vector<float> expect = {100, 100, 150, 200, 175, 150};
-  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(c.pat[1].y[i], expect[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(c.pat[1].Y[i], expect[i]) << i;
   EXPECT_EQ(c.nb_background_points, 0);
   data_moins_background(c);
-  EXPECT_FLOAT_EQ(c.pat[2].y[2], 150.0f);
-  EXPECT_FLOAT_EQ(c.pat[2].sig[2], std::sqrt(4.0f + 150.0f)) << "sqrt(sigma^2 + background)";
+  EXPECT_FLOAT_EQ(c.pat[2].Y[2], 150.0f);
+  EXPECT_FLOAT_EQ(c.pat[2].sigY[2], std::sqrt(4.0f + 150.0f)) << "sqrt(sigma^2 + background)";
   EXPECT_EQ(get_plot_features(c, 3).style.colour, 8388608);
   EXPECT_EQ(get_plot_features(c, 3).style.pen_width, 4);
   // the slot's settings attributes too: once no computed curve is counted,
@@ -650,8 +650,8 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   // One point: a constant background.
   c.calc.background_X = {12}, c.calc.background_Y = {42};
   interpolate_background_points(c, 1);
-  EXPECT_FLOAT_EQ(c.pat[1].y[0], 42.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[5], 42.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[0], 42.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[5], 42.0f);
   // Points exist: the selection does nothing (no dialog asked).
   c.nb_background_points = 2;
   answer({});
@@ -685,7 +685,7 @@ TEST_F(Calc, SubtractionEndsTheMousePickingOnTheWholeRange) {
   Cardomex c = run_with({{{5, 300}, {10, 300}, {15, 300}, {20, 300}, {25, 300}, {35, 300}}});
   dessin(c);
   Pattern& b = appended_pattern(c);
-  b.x = {10, 20, 30}, b.y = {100, 200, 150}, b.sig = {0, 0, 0}, b.npts = 3;
+  b.X = {10, 20, 30}, b.Y = {100, 200, 150}, b.sigY = {0, 0, 0}, b.nombre_de_points = 3;
   b.file.short_name = "background_points";
   c.nb_background_points = 3;
   c.calc.automatic_background = false;
@@ -697,7 +697,7 @@ TEST_F(Calc, SubtractionEndsTheMousePickingOnTheWholeRange) {
   done();
   EXPECT_FALSE(c.dlg.mouse_background_points);
   ASSERT_EQ(c.nb_calculated_patterns, 1);
-  EXPECT_FLOAT_EQ(c.pat[1].y[3], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[3], 200.0f);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 5.0f);
   EXPECT_FLOAT_EQ(c.zoom_xmax, 35.0f);
 }
@@ -708,11 +708,11 @@ TEST_F(Calc, SubtractionEndsTheMousePickingOnTheWholeRange) {
 TEST_F(Calc, SplineBackgroundKeepsCoincidentInterval) {
   Cardomex c = run_with({{{0.5f, 300}, {1.5f, 300}, {2.5f, 300}}});
   Pattern& b = appended_pattern(c);
-  b.x = {0, 1, 2, 2}, b.y = {100, 110, 120, 130}, b.sig = {0, 0, 0, 0}, b.npts = 4;
+  b.X = {0, 1, 2, 2}, b.Y = {100, 110, 120, 130}, b.sigY = {0, 0, 0, 0}, b.nombre_de_points = 4;
   c.nb_background_points = 4;
-  c.calc.background_X = b.x, c.calc.background_Y = b.y;
+  c.calc.background_X = b.X, c.calc.background_Y = b.Y;
   interpolate_background_points(c, 2);
-  EXPECT_EQ(c.pat[1].y[2], 0.0f);
+  EXPECT_EQ(c.pat[1].Y[2], 0.0f);
 }
 
 TEST_F(Calc, IntegrationCases) {
@@ -736,7 +736,7 @@ TEST_F(Calc, IntegrationCases) {
   // sigma_arrays setting; computed ones give none.
   c.calc.limit_y[0] = c.calc.limit_y[1] = 0;
   Pattern& p = c.pat[static_cast<std::size_t>(current_pattern(c) - 1)];
-  p.sig = {1, 1, 2, 1, 1}, p.sigma = p.raw_sigma = true;
+  p.sigY = {1, 1, 2, 1, 1}, p.sigma = p.raw_sigma = true;
   c.use_sigmas = false;
   calcul_integration(c, i1, i2);
   EXPECT_NEAR(c.calc.last_integration[3], 0.5 + 0.5 * std::sqrt(7.0) + 0.5, 1e-5);
@@ -770,7 +770,7 @@ TEST_F(Calc, IntegrationCases) {
 TEST_F(Calc, CrystallinityRate) {
   Cardomex c = run_with({{{0, 50}, {1, 100}, {2, 200}, {3, 100}, {4, 50}, {5, 10}}});
   Pattern& b = appended_pattern(c);
-  b.x = {0, 4}, b.y = {50, 50}, b.npts = 2;
+  b.X = {0, 4}, b.Y = {50, 50}, b.nombre_de_points = 2;
   c.dlg.series_pattern = c.nb_patterns, c.nb_background_points = 2;  // as the mouse selection leaves them
   c.calc.crystallinity_mode = true;
   // the box shows the rate's text with its leading blank
@@ -785,7 +785,7 @@ TEST_F(Calc, CrystallinityRate) {
   EXPECT_NEAR(c.calc.last_crystallinity, 1.0 - 250.0 / 500.0, 1e-6) << "points on the background ends count";
   EXPECT_FALSE(c.calc.crystallinity_mode);
   // the background points clicked from right to left give the same rate
-  b.x = {4, 0};
+  b.X = {4, 0};
   c.calc.last_crystallinity = 0;
   c.calc.crystallinity_mode = true;
   crystallinity_rate(c);
@@ -803,15 +803,15 @@ TEST_F(Calc, ZeroShiftAndStaircase) {
   EXPECT_NEAR(s, 0.05f, 1e-7f) << "cos(90) vanishes at 180";
   c.pat[1].trace_pattern = false;
   shift_calc(c, 'Y', 10);
-  EXPECT_FLOAT_EQ(c.pat[1].y[0], 1.0f) << "a hidden pattern stays";
-  EXPECT_FLOAT_EQ(c.pat[2].y[0], 21.0f) << "but counts: pattern 3 moves by 20";
+  EXPECT_FLOAT_EQ(c.pat[1].Y[0], 1.0f) << "a hidden pattern stays";
+  EXPECT_FLOAT_EQ(c.pat[2].Y[0], 21.0f) << "but counts: pattern 3 moves by 20";
   offset_calc(c, 'X', 2, 2);
-  EXPECT_FLOAT_EQ(c.pat[1].x[0], 12.0f) << "an offset moves a hidden pattern";
+  EXPECT_FLOAT_EQ(c.pat[1].X[0], 12.0f) << "an offset moves a hidden pattern";
   // an axis other than X or Y moves nothing
   shift_calc(c, 'Z', 10);
   offset_calc(c, 'Z', 2, 3);
-  EXPECT_FLOAT_EQ(c.pat[2].y[0], 21.0f);
-  EXPECT_FLOAT_EQ(c.pat[2].x[0], 10.0f);
+  EXPECT_FLOAT_EQ(c.pat[2].Y[0], 21.0f);
+  EXPECT_FLOAT_EQ(c.pat[2].X[0], 10.0f);
 }
 
 // A search on a small synthetic pattern: two Gaussian peaks on a sloping
@@ -959,7 +959,7 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
     dessin(c);
     Pattern& picked = c.pat[1];
     picked = Pattern{};
-    picked.x = {22, 25, 27}, picked.y = {100, 2100, 100}, picked.sig = {0, 0, 0}, picked.npts = 3;
+    picked.X = {22, 25, 27}, picked.Y = {100, 2100, 100}, picked.sigY = {0, 0, 0}, picked.nombre_de_points = 3;
     picked.file.short_name = id == 401 ? "selected_points" : "background_points";
     c.nb_patterns = 2, c.dlg.series_pattern = 2, c.dlg.series_background = id == 405;
     (id == 401 ? c.nb_selected_points : c.nb_background_points) = 3;
@@ -999,7 +999,7 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
     dessin(c);
     c.dlg.mouse_points = true;
     c.pat[1] = Pattern{};
-    c.pat[1].x = {22, 25}, c.pat[1].y = {100, 2100}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+    c.pat[1].X = {22, 25}, c.pat[1].Y = {100, 2100}, c.pat[1].sigY = {0, 0}, c.pat[1].nombre_de_points = 2;
     c.nb_patterns = 2, c.dlg.series_pattern = 2, c.nb_selected_points = 2;
     answer({ok()});
     EXPECT_EQ(rw_control(c, 405), 1);
@@ -1095,8 +1095,8 @@ TEST_F(Calc, SubtractionWithAnAutomaticBackground) {
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   const Pattern& d = c.pat[2];
   EXPECT_EQ(d.file.short_name, "data - background");
-  EXPECT_NEAR(d.y[0], 0.0f, 2.0f);
-  EXPECT_NEAR(d.y[200], 900.0f, 10.0f) << "the peak stands on a removed background";
+  EXPECT_NEAR(d.Y[0], 0.0f, 2.0f);
+  EXPECT_NEAR(d.Y[200], 900.0f, 10.0f) << "the peak stands on a removed background";
   // The difference counts as one more data set: the one-pattern commands
   // (peak search, derivative, filters) then only write their log line.
   EXPECT_EQ(c.nb_selected_patterns, 2);
@@ -1130,7 +1130,7 @@ TEST_F(Calc, SubtractionAfterAPeakSearch) {
   done();
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].file.short_name, "background (linear interpol.)");
-  EXPECT_NEAR(c.pat[c.nb_patterns].y[0], 0.0f, 2.0f);
+  EXPECT_NEAR(c.pat[c.nb_patterns].Y[0], 0.0f, 2.0f);
 }
 
 // X values of no known kind go to Q, d, sin(theta)/lambda or 1/d as 2theta.
@@ -1142,7 +1142,7 @@ TEST_F(Calc, XValuesOfNoKnownKindConvertAs2Theta) {
     EXPECT_EQ(c.x_space, id - 501) << id;
     EXPECT_TRUE(c.x_is_2theta) << id;
     const double s = std::sin(15.0 * M_PI / 180.0);
-    EXPECT_NEAR(c.pat[0].x[0], id == 503 ? 4 * M_PI * s / 1.5406 : 1.5406 / (2 * s), 1e-4) << id;
+    EXPECT_NEAR(c.pat[0].X[0], id == 503 ? 4 * M_PI * s / 1.5406 : 1.5406 / (2 * s), 1e-4) << id;
   }
 }
 
@@ -1171,9 +1171,9 @@ TEST_F(Calc, XSpaceWithNoDataHeld) {
 TEST_F(Calc, HiddenPatternsFollowTheSpace) {
   Cardomex c = run_with({line(2, 30, 30, 1), line(2, 30, 30, 1)});
   c.pat[1].trace_pattern = false;
-  c.pat[1].wavelength = 0;
+  c.pat[1].longueur_d_onde = 0;
   ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
-  EXPECT_FLOAT_EQ(c.pat[1].x[0], c.pat[0].x[0]);
+  EXPECT_FLOAT_EQ(c.pat[1].X[0], c.pat[0].X[0]);
   EXPECT_EQ(c.x_space, 3);
 }
 
@@ -1183,12 +1183,12 @@ TEST_F(Calc, HiddenPatternsFollowTheSpace) {
 // asks every shown pattern without a wavelength.
 TEST_F(Calc, WavelengthsOfTheTwoThetaMembers) {
   Cardomex c = run_with({line(1, 2, 1, 1), line(1, 2, 1, 1)});
-  c.pat[0].wavelength = 1.5f, c.pat[1].wavelength = 1.0f;
+  c.pat[0].longueur_d_onde = 1.5f, c.pat[1].longueur_d_onde = 1.0f;
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 2, c.dlg.excluded_max[0] = 4;
   c.data_x_min = c.zoom_xmin = 1, c.data_x_max = c.zoom_xmax = 4;
   ASSERT_TRUE(passage_d_2theta(c));
-  EXPECT_EQ(c.pat[0].x[0], bragg_get_2theta(0.375f));
-  EXPECT_EQ(c.pat[1].x[0], bragg_get_2theta(0.25f));
+  EXPECT_EQ(c.pat[0].X[0], bragg_get_2theta(0.375f));
+  EXPECT_EQ(c.pat[1].X[0], bragg_get_2theta(0.25f));
   EXPECT_EQ(c.dlg.excluded_min[0], bragg_get_2theta(1.5f / 8));
   EXPECT_EQ(c.dlg.excluded_max[0], bragg_get_2theta(1.5f / 4));
   EXPECT_EQ(c.data_x_min, bragg_get_2theta(1.0f / 8));
@@ -1196,18 +1196,18 @@ TEST_F(Calc, WavelengthsOfTheTwoThetaMembers) {
   EXPECT_EQ(c.zoom_xmin, c.data_x_min);
 
   Cardomex p = run_with({line(2, 1, 1, 1), line(2, 1, 1, 1), line(2, 1, 1, 1)});
-  for (auto& q : p.pat) q.wavelength = 0;
+  for (auto& q : p.pat) q.longueur_d_onde = 0;
   p.rietveld_plot = true;
   answer({ok({{2, "1.5"}})});
   ASSERT_TRUE(passage_q_2theta(p)) << "one dialog, for pattern 1";
   done();
   Cardomex t = run_with({line(2, 10, 1, 1), line(2, 10, 1, 1), line(2, 10, 1, 1)});
-  t.pat[0].wavelength = t.pat[2].wavelength = 0;
-  t.pat[1].trace_pattern = false, t.pat[1].wavelength = 0;
+  t.pat[0].longueur_d_onde = t.pat[2].longueur_d_onde = 0;
+  t.pat[1].trace_pattern = false, t.pat[1].longueur_d_onde = 0;
   answer({ok({{2, "1.5"}}), ok({{2, "0.7"}})});
   ASSERT_TRUE(passage_2theta_q(t)) << "patterns 1 and 3 asked, the hidden one not";
   done();
-  EXPECT_EQ(t.pat[2].wavelength, 0.7f);
+  EXPECT_EQ(t.pat[2].longueur_d_onde, 0.7f);
 }
 
 // The intensity at the centroid comes from the two points around it, for
@@ -1281,13 +1281,13 @@ TEST_F(Calc, ProfileDifferenceOffsetInItsOrder) {
   for (int i = 0; i < 10; ++i) obs.push_back({float(i), y[i]});
   Cardomex c = run_with({obs, obs, obs, ticks});
   c.rietveld_plot = true, c.prf_main_program = true, c.prf_phases = 1;
-  for (int k = 0; k < 4; ++k) c.pat[k].phase.assign(c.pat[k].x.size(), 1);
+  for (int k = 0; k < 4; ++k) c.pat[k].phase.assign(c.pat[k].X.size(), 1);
   dessin(c);
   answer({ok({{2, "1"}, {6, "0.5"}})});
   rw_control(c, 705);
   done();
   EXPECT_EQ(c.difference_offset, 283.94998f);
-  EXPECT_EQ(c.pat[2].y[3], 0.0f - 283.94998f);
+  EXPECT_EQ(c.pat[2].Y[3], 0.0f - 283.94998f);
 }
 
 // The sum's standard deviations grow pattern by pattern,
@@ -1300,13 +1300,13 @@ TEST_F(Calc, SumSigmasAccumulatedPatternByPattern) {
   Cardomex c = run_with(p);
   c.use_sigmas = true;
   const float s[3] = {33.2f, 28.6f, 8.4f};
-  for (int k = 0; k < 3; ++k) c.pat[k].sig.assign(3, s[k]);
+  for (int k = 0; k < 3; ++k) c.pat[k].sigY.assign(3, s[k]);
   rw_control(c, 601);
   ASSERT_EQ(c.nb_calculated_patterns, 1);
-  EXPECT_EQ(c.pat[3].sig[1], 44.617935f);
+  EXPECT_EQ(c.pat[3].sigY[1], 44.617935f);
   moyenne(c);
   ASSERT_EQ(c.nb_calculated_patterns, 1);
-  EXPECT_EQ(c.pat[3].sig[1], 44.617935f / 3.0f);
+  EXPECT_EQ(c.pat[3].sigY[1], 44.617935f / 3.0f);
 }
 
 // The search files name the pattern as it is held, leading blanks kept; a

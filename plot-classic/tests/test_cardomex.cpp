@@ -261,7 +261,7 @@ TEST(CardomexShell, ArraysStatusAndSmallServices) {
   }
 
   Pattern& p = c.pat[0];
-  p.x = {10, 20, 30}, p.y = {1, 2, 3}, p.npts = 3;
+  p.X = {10, 20, 30}, p.Y = {1, 2, 3}, p.nombre_de_points = 3;
   c.nb_patterns = c.selected_pattern = 1;
   const std::tuple<float, int, int> indices[] = {{5, 0, 1}, {20, 0, 3}, {29.9f, 0, 3}, {30, 7, 7}, {40, 2, 2}};
   for (const auto& [x, start, want] : indices) {
@@ -357,7 +357,7 @@ TEST(CardomexSettings, TextFontBlocks) {
 TEST(CardomexShell, SelectedReflectionsMarked) {
   Cardomex c = quiet_run();
   Pattern& p = c.pat[0];
-  p.x = {1, 2, 3}, p.y = {10, 20, 30}, p.npts = 3;
+  p.X = {1, 2, 3}, p.Y = {10, 20, 30}, p.nombre_de_points = 3;
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.style[0].marker = 3, c.style[0].size = 1.5f, c.style[0].style = 1;
   int count = 0;
@@ -372,9 +372,9 @@ TEST(CardomexShell, SelectedReflectionsMarked) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(c.nb_calculated_patterns, 1);
   const Pattern& mk = c.pat[1];
-  EXPECT_EQ(mk.x, (std::vector<float>{3, 1}));
-  EXPECT_EQ(mk.y, (std::vector<float>{30, 10}));
-  EXPECT_EQ(mk.npts, 2);
+  EXPECT_EQ(mk.X, (std::vector<float>{3, 1}));
+  EXPECT_EQ(mk.Y, (std::vector<float>{30, 10}));
+  EXPECT_EQ(mk.nombre_de_points, 2);
   EXPECT_EQ(trim(mk.file.short_name), "selected_(hkl)");
   EXPECT_EQ(c.marker_style.colour, 255);
   EXPECT_EQ(c.marker_style.marker, 3);
@@ -534,12 +534,12 @@ TEST(CardomexReaders, FreeFormatFiles) {
     ASSERT_TRUE(c.data_read_ok) << t.text;
     ASSERT_EQ(c.nb_patterns, t.patterns) << t.text;
     const Pattern& p = c.pat[0];
-    ASSERT_EQ(p.npts, static_cast<int>(t.x.size())) << t.text;
+    ASSERT_EQ(p.nombre_de_points, static_cast<int>(t.x.size())) << t.text;
     for (std::size_t i = 0; i < t.x.size(); ++i) {
-      EXPECT_FLOAT_EQ(p.x[i], t.x[i]);
-      EXPECT_FLOAT_EQ(p.y[i], t.y[i]);
+      EXPECT_FLOAT_EQ(p.X[i], t.x[i]);
+      EXPECT_FLOAT_EQ(p.Y[i], t.y[i]);
       if (!t.sig.empty()) {
-        EXPECT_FLOAT_EQ(p.sig[i], t.sig[i]);
+        EXPECT_FLOAT_EQ(p.sigY[i], t.sig[i]);
       }
     }
     if (t.title) {
@@ -547,7 +547,7 @@ TEST(CardomexReaders, FreeFormatFiles) {
     }
     if (t.patterns == 4 && c.max_patterns == 15) {
       EXPECT_EQ(c.pat[3].file.short_name, "column  5");
-      EXPECT_FLOAT_EQ(c.pat[3].y[2], 42);
+      EXPECT_FLOAT_EQ(c.pat[3].Y[2], 42);
     }
   }
 }
@@ -592,7 +592,7 @@ TEST(CardomexReaders, RigakuTextDataEndOrError) {
     const std::string err = read_said(c, 15, f.write("r.txt", head + t.rest));
     if (!t.message) {
       ASSERT_TRUE(c.data_read_ok) << t.rest << err;
-      EXPECT_EQ(c.pat[0].npts, t.npts) << t.rest;
+      EXPECT_EQ(c.pat[0].nombre_de_points, t.npts) << t.rest;
       continue;
     }
     EXPECT_FALSE(c.data_read_ok) << t.rest;
@@ -822,9 +822,9 @@ TEST(CardomexSettings, ColourLinesReadInFreeForm) {
 TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
-  c.pat[0].x = {1, 2, 3};
-  c.pat[0].y = {1, 100, 10000};
-  c.pat[0].npts = 3;
+  c.pat[0].X = {1, 2, 3};
+  c.pat[0].Y = {1, 100, 10000};
+  c.pat[0].nombre_de_points = 3;
   c.zoom_xmin = 0, c.zoom_xmax = 4, c.zoom_on = true;
   sqrt_y_scale(c, "no_plot");
   EXPECT_FLOAT_EQ(c.data_y_min, 1.0f);
@@ -840,9 +840,9 @@ TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
 TEST(CardomexScales, YLimitsFollowChangedIntensities) {
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
-  c.pat[0].x = {1, 2, 3, 4};
-  c.pat[0].y = {5, 50, 20, -900};
-  c.pat[0].npts = 3;
+  c.pat[0].X = {1, 2, 3, 4};
+  c.pat[0].Y = {5, 50, 20, -900};
+  c.pat[0].nombre_de_points = 3;
   c.zoom_xmin = 1.5f, c.zoom_xmax = 2.5f, c.zoom_on = true;
   get_ymin_ymax(c);
   EXPECT_FLOAT_EQ(c.data_y_min, 5.0f);
@@ -861,48 +861,48 @@ TEST(CardomexScales, SingleCrystalProfileToTwoTheta) {
   c.nb_patterns = c.nb_selected_patterns = 3;
   for (int k = 0; k < 3; ++k) {
     c.pat[k] = Pattern{};
-    c.pat[k].x = {0.1f, 0.2f};
-    c.pat[k].y = {1, 2};
-    c.pat[k].npts = 2;
-    c.pat[k].wavelength = 0.05f;
+    c.pat[k].X = {0.1f, 0.2f};
+    c.pat[k].Y = {1, 2};
+    c.pat[k].nombre_de_points = 2;
+    c.pat[k].longueur_d_onde = 0.05f;
     c.pat[k].file.format_number = 101;  // the main program's profile file
   }
   c.crystal_prf_plot = c.rietveld_plot = true;
   c.x_is_2theta = true;
   c.default_wavelength = 1.5406f;
   ASSERT_TRUE(transf_x_space(c, "stl", "2theta"));
-  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, 1.5406f) << k;
-  EXPECT_NEAR(c.pat[0].x[1], 2 * std::asin(0.2 * 1.5406) * 180 / 3.14159265, 1e-3);
+  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c.pat[k].longueur_d_onde, 1.5406f) << k;
+  EXPECT_NEAR(c.pat[0].X[1], 2 * std::asin(0.2 * 1.5406) * 180 / 3.14159265, 1e-3);
 }
 
 TEST(CardomexScales, RoundTripsAndRefusal) {
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
-  c.pat[0].x = {1, 2, 3};
-  c.pat[0].y = {1e-6f, -4, 9};
-  c.pat[0].npts = 3;
+  c.pat[0].X = {1, 2, 3};
+  c.pat[0].Y = {1e-6f, -4, 9};
+  c.pat[0].nombre_de_points = 3;
   sqrt_y_scale(c, "no_plot");
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], -2);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], -2);
   EXPECT_EQ(c.y_legend, "SQRT[Intensity (arb. units)]");
   linear_y_scale(c, "no_plot");
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], -4);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], -4);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(log_y_scale(c, "no_plot")) << "a negative value refuses the logarithm";
   EXPECT_NE(testing::internal::GetCapturedStderr().find("LOG(Y) can not be calculated"), std::string::npos);
   EXPECT_TRUE(c.y_scale_linear);
-  c.pat[0].y = {1e-6f, 4, 9};
+  c.pat[0].Y = {1e-6f, 4, 9};
   ASSERT_TRUE(log_y_scale(c, "no_plot"));
   linear_y_scale(c, "no_plot");
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 1.0f) << "e^0";
-  EXPECT_NEAR(c.pat[0].y[2], 9.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 1.0f) << "e^0";
+  EXPECT_NEAR(c.pat[0].Y[2], 9.0f, 1e-5f);
   // x space: d to sin(theta)/lambda and back use 1/(2x); 1/d to stl halves x.
-  c.pat[0].x = {1, 2, 4};
+  c.pat[0].X = {1, 2, 4};
   ASSERT_TRUE(transf_x_space(c, "d", "stl"));
-  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.125f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[2], 0.125f);
   ASSERT_TRUE(transf_x_space(c, "stl", "1sdd"));
-  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.25f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[2], 0.25f);
   ASSERT_TRUE(transf_x_space(c, "1sd", "stl"));
-  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.125f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[2], 0.125f);
   EXPECT_FALSE(transf_x_space(c, "q", "q"));
   EXPECT_FALSE(transf_x_space(c, "q", "z"));
 }
@@ -915,14 +915,14 @@ TEST(CardomexScales, FitProfileDifferenceKeptThroughAScale) {
   c.current_format = 100;
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
-  const std::vector<float> diff = c.pat[2].y, back = c.pat[3].y;
+  const std::vector<float> diff = c.pat[2].Y, back = c.pat[3].Y;
   ASSERT_FLOAT_EQ(diff[0], 3.09f);
   for (void (*scale)(Cardomex&, const std::string&) : {sqrt_y_scale, y_q2_scale}) {
     scale(c, "no_plot");
     linear_y_scale(c, "no_plot");
     for (std::size_t i = 0; i < diff.size(); ++i) {
-      EXPECT_NEAR(c.pat[2].y[i], diff[i], 1e-3f * (1 + std::fabs(diff[i]))) << i;
-      EXPECT_NEAR(c.pat[3].y[i], back[i], 1e-3f * (1 + back[i])) << i;
+      EXPECT_NEAR(c.pat[2].Y[i], diff[i], 1e-3f * (1 + std::fabs(diff[i]))) << i;
+      EXPECT_NEAR(c.pat[3].Y[i], back[i], 1e-3f * (1 + back[i])) << i;
     }
   }
 }
@@ -937,8 +937,8 @@ TEST(CardomexScales, FitProfileFileCountsAndPeaks) {
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.read_point_count, 20);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pat[k].npts, 20) << k;
-  EXPECT_EQ(c.pat[4].npts, 2);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pat[k].nombre_de_points, 20) << k;
+  EXPECT_EQ(c.pat[4].nombre_de_points, 2);
   ASSERT_EQ(c.Profile_parameter.size(), 2u);
   EXPECT_EQ(c.title.rfind(" => TITLE: silicon test fit", 0), 0u);
 }
@@ -951,9 +951,9 @@ TEST(CardomexScales, ZoomKeptThroughAnXSpaceChange) {
   Cardomex c = quiet_run();
   c.nb_patterns = c.nb_selected_patterns = 1;
   c.pat[0] = Pattern{};
-  for (int i = 0; i <= 80; ++i) c.pat[0].x.push_back(10 + i), c.pat[0].y.push_back(100 + i);
-  c.pat[0].npts = 81;
-  c.pat[0].wavelength = 1.5406f;
+  for (int i = 0; i <= 80; ++i) c.pat[0].X.push_back(10 + i), c.pat[0].Y.push_back(100 + i);
+  c.pat[0].nombre_de_points = 81;
+  c.pat[0].longueur_d_onde = 1.5406f;
   c.x_is_2theta = true, c.x_space = 1;
   dessin(c);
   c.zoom_xmin = 40, c.zoom_xmax = 60, c.zoom_ymin = 100, c.zoom_ymax = 200, c.zoom_on = true;
@@ -979,8 +979,8 @@ TEST(CardomexScales, TimeOfFlightMeetsStlThroughQ) {
     Cardomex c = quiet_run();
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.pat[0] = Pattern{};
-    for (int i = 0; i < 400; ++i) c.pat[0].x.push_back(3000.0f + 37.3f * i), c.pat[0].y.push_back(100);
-    c.pat[0].npts = 400;
+    for (int i = 0; i < 400; ++i) c.pat[0].X.push_back(3000.0f + 37.3f * i), c.pat[0].Y.push_back(100);
+    c.pat[0].nombre_de_points = 400;
     c.dlg.p1.assign(4, 4877.31f);
     c.dlg.coef_ok = true;
     c.x_is_tof = true, c.x_is_2theta = c.x_is_energy = false, c.x_space = 1;
@@ -992,7 +992,7 @@ TEST(CardomexScales, TimeOfFlightMeetsStlThroughQ) {
     ASSERT_TRUE(transf_x_space(a, "tof", to)) << to;
     ASSERT_TRUE(transf_x_space(b, "tof", "q"));
     ASSERT_TRUE(transf_x_space(b, "q", to));
-    EXPECT_EQ(a.pat[0].x, b.pat[0].x) << to;
+    EXPECT_EQ(a.pat[0].X, b.pat[0].X) << to;
     EXPECT_EQ(a.x_legend, b.x_legend) << to;
     // and back: by Q and d
     Cardomex e = a;
@@ -1000,7 +1000,7 @@ TEST(CardomexScales, TimeOfFlightMeetsStlThroughQ) {
     ASSERT_TRUE(transf_x_space(e, to, "q"));
     ASSERT_TRUE(transf_x_space(e, "q", "d"));
     ASSERT_TRUE(transf_x_space(e, "d", "tof"));
-    EXPECT_EQ(a.pat[0].x, e.pat[0].x) << to;
+    EXPECT_EQ(a.pat[0].X, e.pat[0].X) << to;
     EXPECT_EQ(a.x_legend, "t.o.f. (microsec.)");
   }
 }
@@ -1008,20 +1008,20 @@ TEST(CardomexScales, TimeOfFlightMeetsStlThroughQ) {
 TEST(CardomexScales, NoMeasuredKindNoConversion) {
   Cardomex c = quiet_run();
   c.nb_patterns = c.nb_selected_patterns = 1;
-  c.pat[0].x = {10, 20};
-  c.pat[0].y = {1, 2};
-  c.pat[0].npts = 2;
-  c.pat[0].wavelength = 1.5406f;
+  c.pat[0].X = {10, 20};
+  c.pat[0].Y = {1, 2};
+  c.pat[0].nombre_de_points = 2;
+  c.pat[0].longueur_d_onde = 1.5406f;
   c.x_is_2theta = c.x_is_tof = c.x_is_energy = false;
   c.x_legend = " Omega (deg.)", c.x_space = 6;
   for (const char* to : {"q", "d", "stl", "1sdd"}) {
     EXPECT_FALSE(transf_x_space(c, "2theta", to)) << to;
-    EXPECT_FLOAT_EQ(c.pat[0].x[1], 20.0f) << to;
+    EXPECT_FLOAT_EQ(c.pat[0].X[1], 20.0f) << to;
     EXPECT_EQ(c.x_legend, " Omega (deg.)") << to;
     EXPECT_EQ(c.x_space, 6) << to;
   }
   ASSERT_TRUE(transf_x_space(c, "d", "stl")) << "the derived spaces among themselves";
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 0.025f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 0.025f);
 }
 
 // A graphics file spells the standard 2theta legend in the Greek font's
@@ -1030,9 +1030,9 @@ TEST(CardomexScales, NoMeasuredKindNoConversion) {
 TEST(CardomexPlot, GraphicsFileTwoThetaLegendAndItsFont) {
   Cardomex c = quiet_run();
   c.nb_patterns = c.nb_selected_patterns = 1;
-  c.pat[0].x = {10, 20};
-  c.pat[0].y = {1, 2};
-  c.pat[0].npts = 2;
+  c.pat[0].X = {10, 20};
+  c.pat[0].Y = {1, 2};
+  c.pat[0].nombre_de_points = 2;
   c.fonts[Font_X_Legend].face = "Arial";
   const struct {
     const char* legend;
@@ -1069,10 +1069,10 @@ TEST(CardomexPlot, StandardXLegends) {
 TEST(CardomexScales, TimeOfFlightToQByTheDSpacing) {
   Cardomex c = quiet_run();
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
-  c.pat[0].x = {2000, 5000, 9000};
-  c.pat[0].y = {1, 2, 3};
-  c.pat[0].sig = {1, 1, 1};
-  c.pat[0].npts = 3;
+  c.pat[0].X = {2000, 5000, 9000};
+  c.pat[0].Y = {1, 2, 3};
+  c.pat[0].sigY = {1, 1, 1};
+  c.pat[0].nombre_de_points = 3;
   c.data_read_ok = true;
   c.x_is_tof = true, c.x_is_2theta = c.x_is_energy = false;
   c.dlg.p1.assign(4, 0.0f);
@@ -1083,7 +1083,7 @@ TEST(CardomexScales, TimeOfFlightToQByTheDSpacing) {
   ASSERT_EQ(c.x_space, 2);
   for (int i = 0; i < 3; ++i) {
     const double t = std::vector<double>{2000, 5000, 9000}[i];
-    EXPECT_NEAR(c.pat[0].x[i], 2 * M_PI / (t / 4000.0), 1e-5) << i;
+    EXPECT_NEAR(c.pat[0].X[i], 2 * M_PI / (t / 4000.0), 1e-5) << i;
   }
 }
 
@@ -1137,8 +1137,8 @@ TEST(CardomexPlot, ReflectionUnderThePointer) {
   Cardomex c = quiet_run();
   c.rietveld_plot = true;
   c.nb_patterns = 4;
-  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
-  c.pat[3].x = {12, 18.5f, 25}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 2, 1};
+  for (int k = 0; k < 3; ++k) c.pat[k].X = {10, 20, 30}, c.pat[k].Y = {0, 100, 0}, c.pat[k].nombre_de_points = 3;
+  c.pat[3].X = {12, 18.5f, 25}, c.pat[3].Y = {-10, -10, -10}, c.pat[3].nombre_de_points = 3, c.pat[3].phase = {1, 2, 1};
   c.refl_labels = {" (  1  0  0) ph: 1", " (  1  1  0) ph: 2", " (  2  0  0) ph: 1"};
   c.data_read_ok = true;
   dessin(c);  // limits, frame and graduations without a window
@@ -1164,9 +1164,9 @@ TEST(CardomexPlot, ReflectionUnderThePointer) {
 TEST(CardomexPlot, RangeButtons) {
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
-  c.pat[0].x = {0, 50, 100};
-  c.pat[0].y = {0, 10, 20};
-  c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100};
+  c.pat[0].Y = {0, 10, 20};
+  c.pat[0].nombre_de_points = 3;
   c.data_read_ok = true;
   dessin(c);
   const struct {
@@ -1190,7 +1190,7 @@ TEST(CardomexWindows, FileInfosAndNames) {
   Cardomex c = quiet_run();
   c.nb_patterns = 2;
   for (int k = 0; k < 2; ++k) {
-    c.pat[k].x = {10, 20.5f}, c.pat[k].y = {1, 250.25f + k}, c.pat[k].npts = 2;
+    c.pat[k].X = {10, 20.5f}, c.pat[k].Y = {1, 250.25f + k}, c.pat[k].nombre_de_points = 2;
     c.pat[k].file = {1, "/data/run" + std::to_string(k + 1) + ".xy", "run" + std::to_string(k + 1) + ".xy", {}};
   }
   EXPECT_EQ(rw_control(c, 116), 1);
@@ -1243,8 +1243,8 @@ Cardomex two_point_window() {
   c.skip_exit_message = true;
   rw_main(c, false);
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
-  c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace_pattern = true;
-  c.pat[0].wavelength = 1.5406f;
+  c.pat[0].X = {10, 20.5f}, c.pat[0].Y = {1, 250.25f}, c.pat[0].nombre_de_points = 2, c.pat[0].trace_pattern = true;
+  c.pat[0].longueur_d_onde = 1.5406f;
   return c;
 }
 
@@ -1277,7 +1277,7 @@ TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
   // 2theta asked again in 2theta: the item set again by the search held
   rwkit::change_menu_item_enable(802, false);
   EXPECT_EQ(rw_control(c, 502), 1);
-  EXPECT_NEAR(c.pat[0].x[0], 10.0f, 1e-4f);
+  EXPECT_NEAR(c.pat[0].X[0], 10.0f, 1e-4f);
   EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
   rwkit::destroy_window(c.main_window);
 }
@@ -1301,19 +1301,19 @@ TEST(CardomexWindows, XSpaceBackTo2ThetaSetsTheListItemForPickedPoints) {
 TEST(CardomexPlot, StackedView) {
   Cardomex c = quiet_run();
   c.nb_patterns = 3;
-  for (int k = 0; k < 3; ++k) c.pat[k].x = {0, 50, 100}, c.pat[k].y = {0, 20, 0}, c.pat[k].npts = 3;
+  for (int k = 0; k < 3; ++k) c.pat[k].X = {0, 50, 100}, c.pat[k].Y = {0, 20, 0}, c.pat[k].nombre_de_points = 3;
   c.data_read_ok = true;
   dessin(c);  // the shifts are based on the first plot's ranges: 100 and 20
   ASSERT_FLOAT_EQ(c.shift_base_x, 100);
   ASSERT_FLOAT_EQ(c.shift_base_y, 20);
   plot_3d_options(c, "+");
   const float sx = 100 * 0.1f / 3, sy = 2 * 20.0f / 3;
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 50) << "pattern 1 does not move";
-  EXPECT_FLOAT_EQ(c.pat[1].x[1], 50 + sx);
-  EXPECT_FLOAT_EQ(c.pat[2].y[1], 20 + 2 * sy);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 50) << "pattern 1 does not move";
+  EXPECT_FLOAT_EQ(c.pat[1].X[1], 50 + sx);
+  EXPECT_FLOAT_EQ(c.pat[2].Y[1], 20 + 2 * sy);
   EXPECT_TRUE(c.plot_hidden_parts);
   plot_3d_options(c, "-");
-  EXPECT_NEAR(c.pat[2].x[1], 50, 1e-4) << "the negative shifts undo the positive ones";
+  EXPECT_NEAR(c.pat[2].X[1], 50, 1e-4) << "the negative shifts undo the positive ones";
   EXPECT_FALSE(c.plot_hidden_parts);
   EXPECT_EQ(c.style[1].colour, 255) << "the 3-D style";
 }
@@ -1322,7 +1322,7 @@ TEST(CardomexPlot, StackedView) {
 TEST(CardomexPlot, StackedViewOfAProfileFile) {
   Cardomex c = quiet_run();
   c.nb_patterns = 5;
-  for (int k = 0; k < 5; ++k) c.pat[k].x = {0, 50, 100}, c.pat[k].y = {0, 20, 0}, c.pat[k].npts = 3;
+  for (int k = 0; k < 5; ++k) c.pat[k].X = {0, 50, 100}, c.pat[k].Y = {0, 20, 0}, c.pat[k].nombre_de_points = 3;
   c.pat[0].file.format_number = 102;
   c.rietveld_plot = true;
   c.data_read_ok = true;
@@ -1370,13 +1370,13 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   EXPECT_TRUE(c.error_bars_on) << "a sigma column";
   EXPECT_TRUE(c.use_sigmas) << "the sigma arrays are made, so saves and sums keep each pattern's sigmas";
   ASSERT_EQ(c.nb_patterns, 2);
-  EXPECT_EQ(c.pat[0].npts, 2);
-  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 2);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 3);
   EXPECT_EQ(c.pat[0].file.short_name, "Y1");
   EXPECT_EQ(c.pat[1].file.short_name, "Y2");
   EXPECT_TRUE(c.pat[0].sigma);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[2], 9);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 0.6f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[2], 9);
   EXPECT_EQ(c.x_legend, "2theta");
   // The x title keeps its leading blanks; titles and values keep 16
   // characters; the first filled column after x is the y column, a sigma
@@ -1391,9 +1391,9 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   EXPECT_EQ(t.x_legend, "   2theta (deg.)");
   ASSERT_EQ(t.nb_patterns, 2);
   EXPECT_EQ(t.pat[0].file.short_name, "a long tit");
-  EXPECT_FLOAT_EQ(t.pat[0].y[0], 1234567890123456.0f);
+  EXPECT_FLOAT_EQ(t.pat[0].Y[0], 1234567890123456.0f);
   EXPECT_EQ(t.pat[1].file.short_name, "sig(a)");
-  EXPECT_FLOAT_EQ(t.pat[1].y[0], 2.0f);
+  EXPECT_FLOAT_EQ(t.pat[1].Y[0], 2.0f);
   // A title line that begins with a TAB has an empty x title: the y titles
   // keep their columns.
   Cardomex e = quiet_run();
@@ -1403,7 +1403,7 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   ASSERT_EQ(e.nb_patterns, 2);
   EXPECT_EQ(e.pat[0].file.short_name, "Y1");
   EXPECT_EQ(e.pat[1].file.short_name, "Y2");
-  EXPECT_EQ(e.pat[1].npts, 2);
+  EXPECT_EQ(e.pat[1].nombre_de_points, 2);
   EXPECT_EQ(e.x_legend, "");
   // A file of more patterns than Max_Patterns gets room for them, not a cut.
   Cardomex m = quiet_run();
@@ -1437,10 +1437,10 @@ TEST(CardomexReaders, WavelengthFromTheHeader) {
   c.current_format = 1;
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 0.7093f);
   c.current_file = f.write("n.dat", "10 1\n11 2\n");
   lecture_fichier(c);
-  EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "no wavelength in the file: the one the header set";
+  EXPECT_FLOAT_EQ(c.pat[1].longueur_d_onde, 0.7093f) << "no wavelength in the file: the one the header set";
   EXPECT_TRUE(c.same_wavelength);
   // A WAVE value that does not read leaves lambda1; a lambda1 of zero still
   // gives the copper pair.
@@ -1478,11 +1478,11 @@ TEST(CardomexReaders, VendorFilesAgainstXyconv) {
       if (ls >> x >> y) want.emplace_back(x, y);
     }
     const Pattern& p = c.pat[0];
-    ASSERT_EQ(p.npts, static_cast<int>(want.size())) << name;
+    ASSERT_EQ(p.nombre_de_points, static_cast<int>(want.size())) << name;
     const float xtol = std::string(name).find(".UXD") != std::string::npos ? 0.0156f : 1e-3f;
-    for (int i = 0; i < p.npts; ++i) {
-      EXPECT_NEAR(p.x[i], want[i].first, xtol) << name << " point " << i + 1;
-      EXPECT_NEAR(p.y[i], want[i].second, 1e-3f * std::max(1.0f, std::fabs(want[i].second))) << name;
+    for (int i = 0; i < p.nombre_de_points; ++i) {
+      EXPECT_NEAR(p.X[i], want[i].first, xtol) << name << " point " << i + 1;
+      EXPECT_NEAR(p.Y[i], want[i].second, 1e-3f * std::max(1.0f, std::fabs(want[i].second))) << name;
     }
     EXPECT_EQ(p.file.short_name, name);
   }
@@ -1496,7 +1496,7 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
   ASSERT_NE(c.main_window, 0);
   EXPECT_TRUE(rwkit::menu_item_state(302) & rwkit::MenuGrey) << "no data: the Y scales are greyed";
   c.nb_patterns = 1;
-  c.pat[0].x = {1, 2}, c.pat[0].y = {1, 2}, c.pat[0].npts = 2;
+  c.pat[0].X = {1, 2}, c.pat[0].Y = {1, 2}, c.pat[0].nombre_de_points = 2;
   modification_menus(c);
   EXPECT_FALSE(rwkit::menu_item_state(302) & rwkit::MenuGrey);
   EXPECT_TRUE(rwkit::menu_item_state(701) & rwkit::MenuGrey) << "no profile file: the profile options stay greyed";
@@ -1587,7 +1587,7 @@ TEST(CardomexReaders, MoreColumnsThanPatterns) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 6) << "every column is read, none dropped";
-  EXPECT_FLOAT_EQ(c.pat[5].y[1], 7);
+  EXPECT_FLOAT_EQ(c.pat[5].Y[1], 7);
   EXPECT_EQ(c.pat[5].file.short_name, "column  7");
 }
 
@@ -1610,7 +1610,7 @@ TEST(CardomexReaders, EmptyMultiPatternFileKeepsThePlot) {
     EXPECT_EQ(c.nb_patterns, 1);
     EXPECT_EQ(c.nb_selected_patterns, 1);
     EXPECT_EQ(c.max_patterns, capacity);
-    EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 400}));
+    EXPECT_EQ(c.pat[0].Y, (std::vector<float>{100, 400}));
   }
 }
 
@@ -1650,7 +1650,7 @@ TEST(CardomexReaders, EnlargedTablesTakeTheSettingsStyles) {
   EXPECT_EQ(d.max_patterns, 32);
   EXPECT_EQ(d.pat[15].file.short_name, "#16 (  16   0   0)");
   EXPECT_EQ(d.style[15].colour, rgb(0, 255, 0)) << "entry 6 of the colour table";
-  EXPECT_FLOAT_EQ(d.pat[15].x[0], 10.16f);
+  EXPECT_FLOAT_EQ(d.pat[15].X[0], 10.16f);
 }
 
 // Normalised time-of-flight banks: y and sigma times 1000, and the sigma
@@ -1665,8 +1665,8 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_TRUE(c.use_sigmas);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 200.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[0], 5000.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[0], 5000.0f);
   EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
 
   // a pattern held before the sigma arrays are switched on was read without
@@ -1684,9 +1684,9 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   ASSERT_EQ(e.nb_patterns, 2);
   EXPECT_TRUE(e.use_sigmas);
   EXPECT_FALSE(e.pat[0].sigma) << "no sigmas for the pattern read before";
-  EXPECT_FLOAT_EQ(e.pat[0].sig[1], 0.0f);
+  EXPECT_FLOAT_EQ(e.pat[0].sigY[1], 0.0f);
   EXPECT_TRUE(e.pat[1].sigma);
-  EXPECT_FLOAT_EQ(e.pat[1].sig[1], 200.0f);
+  EXPECT_FLOAT_EQ(e.pat[1].sigY[1], 200.0f);
 
   // the comment lines at the top are passed first: the title line is the
   // first line after them
@@ -1696,8 +1696,8 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   lecture_fichier(d);
   ASSERT_TRUE(d.data_read_ok);
   ASSERT_EQ(d.nb_patterns, 1);
-  EXPECT_EQ(d.pat[0].npts, 2);
-  EXPECT_FLOAT_EQ(d.pat[0].y[1], 3000.0f);
+  EXPECT_EQ(d.pat[0].nombre_de_points, 2);
+  EXPECT_FLOAT_EQ(d.pat[0].Y[1], 3000.0f);
 }
 
 // A single-crystal scan file starts the sigma arrays afresh too: the
@@ -1718,9 +1718,9 @@ TEST(CardomexReaders, ScanFileStartsTheSigmaArraysAfresh) {
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_TRUE(c.use_sigmas);
   EXPECT_FALSE(c.pat[0].sigma) << "no sigmas for the pattern read before";
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 0.0f);
   EXPECT_TRUE(c.pat[1].sigma);
-  EXPECT_FLOAT_EQ(c.pat[1].sig[1], 20.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].sigY[1], 20.0f);
 }
 
 // A scan that declares no point is a pattern of none among the scans of a
@@ -1735,8 +1735,8 @@ TEST(CardomexReaders, ScanOfNoPointInASeries) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
-  EXPECT_EQ(c.pat[0].npts, 2);
-  EXPECT_EQ(c.pat[1].npts, 0);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 2);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 0);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
   // each scan's reflection vector is kept by pattern
   ASSERT_GE(c.qhc_pat.size(), 2u);
@@ -1752,10 +1752,10 @@ TEST(CardomexReaders, ScanOfNoPointInASeries) {
   lecture_fichier(d);
   ASSERT_TRUE(d.data_read_ok);
   ASSERT_EQ(d.nb_patterns, 3);
-  EXPECT_EQ(d.pat[1].npts, 0);
+  EXPECT_EQ(d.pat[1].nombre_de_points, 0);
   EXPECT_EQ(d.pat[1].file.short_name, "#2 (   2   0   0)");
   EXPECT_EQ(d.pat[2].file.short_name, "#3 (   3   0   0)");
-  EXPECT_FLOAT_EQ(d.pat[2].y[0], 300.0f);
+  EXPECT_FLOAT_EQ(d.pat[2].Y[0], 300.0f);
   Cardomex e = quiet_run();
   e.current_format = 57;
   e.current_file = f.write("none.q7v", "FILE scan none\nx\n 0\nx\ntype : 2\nx\nx\n 0 0 0 0 2 0 0\n");
@@ -1778,14 +1778,14 @@ TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
   c.current_file = esd("cw.gsa", 1000, 5);
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 10.05f) << "centidegrees";
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 10.05f) << "centidegrees";
   EXPECT_EQ(c.gsas_x_unit, 1);
   init_param(c);
   c.current_format = 11;
   c.current_file = esd("tof.gsa", 20000, 10);
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f) << "microseconds, the unit decided anew";
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 20010.0f) << "microseconds, the unit decided anew";
   EXPECT_TRUE(c.x_is_tof);
 }
 
@@ -1821,8 +1821,8 @@ TEST(CardomexReaders, GsasSmallOrNegativeDeviationsCountOne) {
   const std::vector<std::vector<float>> want = {{1.0f, 1.0f, 30.0f}, {1.0f, 4.0f}, {1.0f, 3.0f}};
   for (std::size_t k = 0; k < want.size(); ++k)
     for (std::size_t i = 0; i < want[k].size(); ++i)
-      EXPECT_FLOAT_EQ(c.pat[k].sig[i], want[k][i]) << "bank " << k + 1 << " point " << i + 1;
-  EXPECT_FLOAT_EQ(c.pat[2].x[1], 20010.0f);
+      EXPECT_FLOAT_EQ(c.pat[k].sigY[i], want[k][i]) << "bank " << k + 1 << " point " << i + 1;
+  EXPECT_FLOAT_EQ(c.pat[2].X[1], 20010.0f);
 }
 
 // The last bank of a GSAS file is named by its pattern number when its
@@ -1863,10 +1863,10 @@ TEST(CardomexReaders, GsasBankLineReadToColumn128) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 1);
-  ASSERT_EQ(c.pat[0].npts, 2);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 200.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 9.0f) << "ESD records, not STD";
+  ASSERT_EQ(c.pat[0].nombre_de_points, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 20010.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 9.0f) << "ESD records, not STD";
 }
 
 // ALT records are F8.0, F7.4, F5.4: a count written without a point has four
@@ -1880,12 +1880,12 @@ TEST(CardomexReaders, GsasAltCountsWithImpliedDecimals) {
                                        "  6400001234567 2000  640320 25000030000\n");
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[0].npts, 2);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f);
-  EXPECT_NEAR(c.pat[0].y[0], 123.4567f, 1e-3f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 25.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[0], 0.2f);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 3.0f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 20010.0f);
+  EXPECT_NEAR(c.pat[0].Y[0], 123.4567f, 1e-3f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 25.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[0], 0.2f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 3.0f);
 }
 
 // The record type is a word of five characters: a longer one is named by
@@ -1925,9 +1925,9 @@ TEST(CardomexReaders, GsasBanksReadInTheirOrderWhateverTheirNumbers) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
-  EXPECT_FLOAT_EQ(c.pat[0].x[0], 20000.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].x[0], 30000.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[0], 20000.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].X[0], 30000.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[1], 600.0f);
 }
 
 // A bank refused after a good one leaves the good one loaded (the read
@@ -1950,8 +1950,8 @@ TEST(CardomexReaders, GsasBanksBeforeARefusedBankStay) {
     read_said(c, 11, f.write("two.gsa", "title\n" + good + k.second));
     EXPECT_FALSE(c.data_read_ok) << k.what;
     ASSERT_EQ(c.nb_patterns, 1) << k.what;
-    EXPECT_EQ(c.pat[0].npts, 2) << k.what;
-    EXPECT_FLOAT_EQ(c.pat[0].y[1], 200.0f) << k.what;
+    EXPECT_EQ(c.pat[0].nombre_de_points, 2) << k.what;
+    EXPECT_FLOAT_EQ(c.pat[0].Y[1], 200.0f) << k.what;
   }
   Folder f;
   Cardomex c = quiet_run();
@@ -2100,7 +2100,7 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   c.data_read_ok = true;
   rw_main(c, false);
   dessin(c);
@@ -2156,7 +2156,7 @@ TEST(CardomexPlot, SelectedPointsKeepTheUserSymbols) {
     Cardomex c = quiet_run();
     c.nb_patterns = 1;
     c.room_for_results = true;  // as a reader leaves it
-    c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+    c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
     c.data_read_ok = true;
     c.markers_changed = user;
     const Plot_Style own{16711680, 3, 2.0f, 2, 1};
@@ -2188,8 +2188,8 @@ TEST(CardomexPlot, ClickedReflections) {
   Cardomex c = quiet_run();
   c.rietveld_plot = true;
   c.nb_patterns = 4;
-  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
-  c.pat[3].x = {18.5f, 18.5f, 25}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 2, 1};
+  for (int k = 0; k < 3; ++k) c.pat[k].X = {10, 20, 30}, c.pat[k].Y = {0, 100, 0}, c.pat[k].nombre_de_points = 3;
+  c.pat[3].X = {18.5f, 18.5f, 25}, c.pat[3].Y = {-10, -10, -10}, c.pat[3].nombre_de_points = 3, c.pat[3].phase = {1, 2, 1};
   c.refl_labels = {" (  1  1  0) ph: 1  Lambda:  1", " (  1  0  1) ph: 2  Lambda:  2", " (  2  0  0) ph: 1  Lambda:  1"};
   c.data_read_ok = true;
   c.room_for_results = true;  // as a result file's reader leaves it
@@ -2248,9 +2248,9 @@ TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
     lecture_fichier(c);
     ASSERT_TRUE(c.data_read_ok) << t.format;
     const Pattern& p = c.pat[0];
-    ASSERT_EQ(p.npts, static_cast<int>(t.y.size())) << t.format;
-    EXPECT_FLOAT_EQ(p.x[0], 10.0f);
-    for (std::size_t i = 0; i < t.y.size(); ++i) EXPECT_FLOAT_EQ(p.y[i], t.y[i]) << t.format << " " << i;
+    ASSERT_EQ(p.nombre_de_points, static_cast<int>(t.y.size())) << t.format;
+    EXPECT_FLOAT_EQ(p.X[0], 10.0f);
+    for (std::size_t i = 0; i < t.y.size(); ++i) EXPECT_FLOAT_EQ(p.Y[i], t.y[i]) << t.format << " " << i;
   }
   // a refusal names the line of the file, the comment lines counted
   Cardomex c = quiet_run();
@@ -2271,7 +2271,7 @@ TEST(CardomexReaders, CifProfileStopsAtMaxPoints) {
   lecture_rietveld_file(c);
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(c.data_read_ok) << err;
-  EXPECT_EQ(c.pat[0].npts, 10);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 10);
   EXPECT_NE(err.find("! NPTS = 10. Please increase MaxPoints"), std::string::npos) << err;
 }
 
@@ -2296,11 +2296,11 @@ TEST(CardomexReaders, CounterFilesStartAfterTheCommentLines) {
     ASSERT_TRUE(c.data_read_ok) << name;
     ASSERT_EQ(c.nb_patterns, plain.nb_patterns) << name;
     for (int k = 0; k < c.nb_patterns; k += 7) {
-      ASSERT_EQ(c.pat[k].npts, plain.pat[k].npts) << name << " " << k;
-      EXPECT_EQ(c.pat[k].x, plain.pat[k].x) << name << " " << k;
-      EXPECT_EQ(c.pat[k].y, plain.pat[k].y) << name << " " << k;
+      ASSERT_EQ(c.pat[k].nombre_de_points, plain.pat[k].nombre_de_points) << name << " " << k;
+      EXPECT_EQ(c.pat[k].X, plain.pat[k].X) << name << " " << k;
+      EXPECT_EQ(c.pat[k].Y, plain.pat[k].Y) << name << " " << k;
     }
-    EXPECT_FLOAT_EQ(c.pat[0].wavelength, plain.pat[0].wavelength) << name;
+    EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, plain.pat[0].longueur_d_onde) << name;
   }
 }
 
@@ -2319,7 +2319,7 @@ TEST(CardomexReaders, Format6CountOfMaxPointsAndAFraction) {
   c.current_format = 6;
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_EQ(c.pat[0].npts, m);
+  EXPECT_EQ(c.pat[0].nombre_de_points, m);
 }
 
 // A comment line goes to the header decoder in its first 132 columns; the
@@ -2333,7 +2333,7 @@ TEST(CardomexReaders, CommentLineColumnsAndFirstLineError) {
   c.current_format = 1;
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "the wavelength lies past column 132";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.5406f) << "the wavelength lies past column 132";
   const struct {
     const char *text, *message;
   } cases[] = {{"abc\n5\n", "Error reading X and Y data (y.dat, line 1)"},
@@ -2397,12 +2397,12 @@ TEST(CardomexReaders, Format6ParameterLineAndSigmaFields) {
   lecture_fichier(s);
   ASSERT_TRUE(s.data_read_ok);
   const Pattern& p = s.pat[0];
-  ASSERT_EQ(p.npts, 12);
-  EXPECT_FLOAT_EQ(p.sig[0], 2.0f);
-  EXPECT_FLOAT_EQ(p.sig[1], 3.0f);
-  for (int i = 2; i < 10; ++i) EXPECT_FLOAT_EQ(p.sig[i], 1.0f) << "blank field " << i;
-  EXPECT_FLOAT_EQ(p.sig[10], 5.0f);
-  EXPECT_FLOAT_EQ(p.sig[11], 5.0f);
+  ASSERT_EQ(p.nombre_de_points, 12);
+  EXPECT_FLOAT_EQ(p.sigY[0], 2.0f);
+  EXPECT_FLOAT_EQ(p.sigY[1], 3.0f);
+  for (int i = 2; i < 10; ++i) EXPECT_FLOAT_EQ(p.sigY[i], 1.0f) << "blank field " << i;
+  EXPECT_FLOAT_EQ(p.sigY[10], 5.0f);
+  EXPECT_FLOAT_EQ(p.sigY[11], 5.0f);
 }
 
 // Formats 5 and 10: a range line that does not read is named so, at its line.
@@ -2455,11 +2455,11 @@ TEST(CardomexReaders, Format8RangeOverTwoLines) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   const Pattern& p = c.pat[0];
-  ASSERT_EQ(p.npts, 3);
-  EXPECT_FLOAT_EQ(p.x[2], 11.0f);
-  EXPECT_FLOAT_EQ(p.y[2], 3.0f);
-  EXPECT_FLOAT_EQ(p.sig[1], 5.0f);
-  EXPECT_FLOAT_EQ(p.sig[2], 1.0f);
+  ASSERT_EQ(p.nombre_de_points, 3);
+  EXPECT_FLOAT_EQ(p.X[2], 11.0f);
+  EXPECT_FLOAT_EQ(p.Y[2], 3.0f);
+  EXPECT_FLOAT_EQ(p.sigY[1], 5.0f);
+  EXPECT_FLOAT_EQ(p.sigY[2], 1.0f);
 }
 
 // Format 6: the range line's three numbers are read, a note after them is not.
@@ -2471,8 +2471,8 @@ TEST(CardomexReaders, Format6RangeLineWithANote) {
                                        "10 0.5 11 sample=\"Ni rod\"\n4 9 16\n");
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[0].npts, 3);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[2], 4.0f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[2], 4.0f);
 }
 
 // Format 5: start, step and end read free over two lines; the blocks of
@@ -2485,11 +2485,11 @@ TEST(CardomexReaders, Format5RangeOverTwoLines) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   const Pattern& p = c.pat[0];
-  ASSERT_EQ(p.npts, 3);
-  EXPECT_FLOAT_EQ(p.x[2], 11.0f);
-  EXPECT_FLOAT_EQ(p.y[2], 200.0f);
-  EXPECT_FLOAT_EQ(p.sig[0], 4.0f);
-  EXPECT_FLOAT_EQ(p.sig[2], 6.0f);
+  ASSERT_EQ(p.nombre_de_points, 3);
+  EXPECT_FLOAT_EQ(p.X[2], 11.0f);
+  EXPECT_FLOAT_EQ(p.Y[2], 200.0f);
+  EXPECT_FLOAT_EQ(p.sigY[0], 4.0f);
+  EXPECT_FLOAT_EQ(p.sigY[2], 6.0f);
   Cardomex e = quiet_run();
   const std::string err = read_said(e, 5, f.write("bad5.dat", "10 0.5\n11\n       1       2       3\nabc\n"));
   EXPECT_FALSE(e.data_read_ok);
@@ -2573,11 +2573,11 @@ TEST(CardomexReaders, SingleCounterScanInHundredths) {
     read_single_counter_scan(c);
     ASSERT_EQ(c.data_read_ok, r.ok) << r.text;
     if (!r.ok) continue;
-    ASSERT_EQ(c.pat[0].npts, static_cast<int>(r.x.size()));
+    ASSERT_EQ(c.pat[0].nombre_de_points, static_cast<int>(r.x.size()));
     for (std::size_t i = 0; i < r.x.size(); ++i) {
-      EXPECT_FLOAT_EQ(c.pat[0].x[i], r.x[i]);
-      EXPECT_EQ(c.pat[0].y[i], r.y[i]);
-      EXPECT_FLOAT_EQ(c.pat[0].sig[i], r.y[i] > 0 ? std::sqrt(r.y[i]) : 1.0f);
+      EXPECT_FLOAT_EQ(c.pat[0].X[i], r.x[i]);
+      EXPECT_EQ(c.pat[0].Y[i], r.y[i]);
+      EXPECT_FLOAT_EQ(c.pat[0].sigY[i], r.y[i] > 0 ? std::sqrt(r.y[i]) : 1.0f);
     }
     if (r.x.size() > 1) {
       EXPECT_NEAR(c.pat[0].step_size, 0.1f, 1e-5f);
@@ -2593,9 +2593,9 @@ TEST(CardomexReaders, SingleCounterScanInHundredths) {
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(c.data_read_ok) << err;
   EXPECT_EQ(err.find("Please increase MaxPoints"), std::string::npos) << err;
-  ASSERT_EQ(c.pat[0].npts, 2);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 12.44f);
-  EXPECT_EQ(c.pat[0].y[1], 4.0f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 12.44f);
+  EXPECT_EQ(c.pat[0].Y[1], 4.0f);
 }
 
 // A counter bank has as many counters as header line 5 gives shifts: 50,
@@ -2626,8 +2626,8 @@ TEST(CardomexReaders, CounterBankOfFiftyOrTwentyCounters) {
     ASSERT_EQ(c.data_read_ok, counters > 0) << shifts;
     if (counters == 0) continue;
     EXPECT_EQ(c.nb_patterns, counters);
-    EXPECT_FLOAT_EQ(c.pat[1].x[0], 10.0f - 1.5f) << "the angle less the counter's shift";
-    EXPECT_EQ(c.pat[1].y[0], 1.0f);
+    EXPECT_FLOAT_EQ(c.pat[1].X[0], 10.0f - 1.5f) << "the angle less the counter's shift";
+    EXPECT_EQ(c.pat[1].Y[0], 1.0f);
   }
 }
 
@@ -2663,12 +2663,12 @@ TEST(CardomexReaders, PositionSensitiveDetectorOf400Or800Cells) {
     data_psd_400_800(c);
     ASSERT_EQ(c.data_read_ok, r.ok) << r.n;
     if (!r.ok) continue;
-    ASSERT_EQ(c.pat[0].npts, r.n);
-    EXPECT_FLOAT_EQ(c.pat[0].x[0], r.start);
-    EXPECT_NEAR(c.pat[0].x[static_cast<std::size_t>(r.n - 1)], r.start + static_cast<float>(r.n - 1) * r.step, 1e-3f);
-    EXPECT_EQ(c.pat[0].y[8], 9.0f);   // the second line's first count
-    EXPECT_EQ(c.pat[0].y[7], 0.5f);   // a count with its decimal point
-    EXPECT_EQ(c.pat[0].sig[0], 1.0f);
+    ASSERT_EQ(c.pat[0].nombre_de_points, r.n);
+    EXPECT_FLOAT_EQ(c.pat[0].X[0], r.start);
+    EXPECT_NEAR(c.pat[0].X[static_cast<std::size_t>(r.n - 1)], r.start + static_cast<float>(r.n - 1) * r.step, 1e-3f);
+    EXPECT_EQ(c.pat[0].Y[8], 9.0f);   // the second line's first count
+    EXPECT_EQ(c.pat[0].Y[7], 0.5f);   // a count with its decimal point
+    EXPECT_EQ(c.pat[0].sigY[0], 1.0f);
     EXPECT_EQ(c.title, "  detector run");  // trailing blanks cut, leading ones kept
   }
 }
@@ -2685,10 +2685,10 @@ TEST(CardomexReaders, GsasXyDeviationAtTheLimitKept) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[0], 1e-5f);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 1.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 1.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].sig[0], 1.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[0], 1e-5f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 1.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 1.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].sigY[0], 1.0f);
 }
 
 // The x range of the last instrument or GSAS header read: start, step and

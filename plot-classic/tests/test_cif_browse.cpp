@@ -270,24 +270,24 @@ std::vector<std::pair<std::vector<double>, std::vector<double>>> xylib_blocks(co
 // The plotted patterns against a reference block: every point, the marks.
 void expect_block(const Cardomex& c, const Reference_Block& ref, bool marks_shown = true) {
   EXPECT_EQ(c.title, ref.title);
-  ASSERT_EQ(c.pat[0].npts, static_cast<int>(ref.x.size())) << ref.title;
+  ASSERT_EQ(c.pat[0].nombre_de_points, static_cast<int>(ref.x.size())) << ref.title;
   int bad = 0;
-  for (int i = 0; i < c.pat[0].npts; ++i) {
+  for (int i = 0; i < c.pat[0].nombre_de_points; ++i) {
     const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); };
-    if (!near(c.pat[0].x[i], ref.x[i]) || !near(c.pat[0].y[i], ref.yobs[i]) || !near(c.pat[1].y[i], ref.ycalc[i]) ||
-        c.pat[1].x[i] != c.pat[0].x[i])
+    if (!near(c.pat[0].X[i], ref.x[i]) || !near(c.pat[0].Y[i], ref.yobs[i]) || !near(c.pat[1].Y[i], ref.ycalc[i]) ||
+        c.pat[1].X[i] != c.pat[0].X[i])
       ++bad;
   }
   EXPECT_EQ(bad, 0) << ref.title;
   if (!marks_shown) {
-    EXPECT_EQ(c.pat[3].npts, 0);
+    EXPECT_EQ(c.pat[3].nombre_de_points, 0);
     return;
   }
-  ASSERT_EQ(c.pat[3].npts, static_cast<int>(ref.marks.size())) << ref.title;
+  ASSERT_EQ(c.pat[3].nombre_de_points, static_cast<int>(ref.marks.size())) << ref.title;
   double worst = 0;
-  for (int j = 0; j < c.pat[3].npts; ++j) worst = std::max(worst, std::fabs(c.pat[3].x[j] - ref.marks[j]));
+  for (int j = 0; j < c.pat[3].nombre_de_points; ++j) worst = std::max(worst, std::fabs(c.pat[3].X[j] - ref.marks[j]));
   EXPECT_LT(worst, 2e-4) << ref.title;
-  EXPECT_EQ(static_cast<int>(c.refl_labels.size()), c.pat[3].npts);
+  EXPECT_EQ(static_cast<int>(c.refl_labels.size()), c.pat[3].nombre_de_points);
 }
 
 class CifBrowse : public cardomex_tests::Session_Folder {
@@ -376,8 +376,8 @@ TEST_F(CifBrowse, TheNextBlockInTheIntensityScaleShown) {
   rw_control(c, 304);  // square root
   ASSERT_TRUE(c.y_scale_sqrt);
   rw_control(c, 2016);
-  ASSERT_EQ(c.pat[0].npts, static_cast<int>(ref[1].yobs.size()));
-  for (int i = 0; i < c.pat[0].npts; i += 101) EXPECT_NEAR(c.pat[0].y[i], std::sqrt(ref[1].yobs[i]), 1e-3);
+  ASSERT_EQ(c.pat[0].nombre_de_points, static_cast<int>(ref[1].yobs.size()));
+  for (int i = 0; i < c.pat[0].nombre_de_points; i += 101) EXPECT_NEAR(c.pat[0].Y[i], std::sqrt(ref[1].yobs[i]), 1e-3);
   rw_control(c, 302);  // linear
   expect_block(c, ref[1]);
 }
@@ -434,9 +434,9 @@ TEST_F(CifBrowse, AProfileFileAfterTheSeries) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FALSE(c.cif_profile_plot);
   EXPECT_FALSE(c.prf_series_numbered);
-  const int n = c.pat[0].npts;
+  const int n = c.pat[0].nombre_de_points;
   rw_control(c, 2016);
-  EXPECT_EQ(c.pat[0].npts, n);
+  EXPECT_EQ(c.pat[0].nombre_de_points, n);
   EXPECT_EQ(c.pat[0].file.format_number, 101);
 }
 
@@ -530,23 +530,23 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
     read(n, dir / "f.cif");
     ASSERT_TRUE(n.data_read_ok);
     EXPECT_EQ(n.nb_patterns, 3);
-    EXPECT_EQ(n.pat[0].npts, 3);
+    EXPECT_EQ(n.pat[0].nombre_de_points, 3);
     // the difference follows the band of the range shown
-    n.pat[0].y[1] = 5000.0f;
+    n.pat[0].Y[1] = 5000.0f;
     position_y3y4(n);
-    EXPECT_FLOAT_EQ(n.pat[2].y[1], n.pat[0].y[1] - n.pat[1].y[1] - n.difference_offset);
+    EXPECT_FLOAT_EQ(n.pat[2].Y[1], n.pat[0].Y[1] - n.pat[1].Y[1] - n.difference_offset);
   }
   // The good file: the "." row skipped, the uncertainty dropped, the marks by Bragg's law.
   std::ofstream(dir / "f.cif") << head + profile + refl;
   Cardomex c = run();
   read(c, dir / "f.cif");
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[0].npts, 3);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 1234.5f);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 10.2f);
-  ASSERT_EQ(c.pat[3].npts, 2);
-  EXPECT_NEAR(c.pat[3].x[0], 100.76, 0.01);
-  EXPECT_FLOAT_EQ(c.pat[3].x[1], 180.0f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 1234.5f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 10.2f);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 2);
+  EXPECT_NEAR(c.pat[3].X[0], 100.76, 0.01);
+  EXPECT_FLOAT_EQ(c.pat[3].X[1], 180.0f);
   EXPECT_EQ(c.title, "test");
   EXPECT_EQ(c.refl_labels[0], "(   1   0   0)");
   // Two columns of one role: the later one serves (observed, then processed counts).
@@ -556,15 +556,15 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
   Cardomex two = run();
   read(two, dir / "h.cif");
   ASSERT_TRUE(two.data_read_ok);
-  ASSERT_EQ(two.pat[0].npts, 2);
-  EXPECT_FLOAT_EQ(two.pat[0].y[0], 200.0f);
-  EXPECT_FLOAT_EQ(two.pat[0].y[1], 201.0f);
+  ASSERT_EQ(two.pat[0].nombre_de_points, 2);
+  EXPECT_FLOAT_EQ(two.pat[0].Y[0], 200.0f);
+  EXPECT_FLOAT_EQ(two.pat[0].Y[1], 201.0f);
   // A CIF without a wavelength after one that gave it takes the wavelength known.
   std::ofstream(dir / "g.cif") << "data_x\n_pd_block_id test\n" + profile + refl;
   read(c, dir / "g.cif");
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[3].npts, 2);
-  EXPECT_NEAR(c.pat[3].x[0], 100.76, 0.01);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 2);
+  EXPECT_NEAR(c.pat[3].X[0], 100.76, 0.01);
 }
 
 // The x legend follows the file's abscissa over legends the user fixed; the
@@ -608,8 +608,8 @@ TEST_F(CifBrowse, TimeOfFlightToDSpacingAndBack) {
   expect_block(c, ref[0], false);  // the reflections (d-spacings) hidden against times of flight
   EXPECT_EQ(c.nb_patterns, 3);
   ASSERT_EQ(xy[0].first.size(), ref[0].x.size());
-  for (std::size_t i = 0; i < xy[0].first.size(); i += 53) EXPECT_NEAR(c.pat[0].x[i], xy[0].first[i], 1e-3);
-  const std::vector<float> tof = c.pat[0].x;
+  for (std::size_t i = 0; i < xy[0].first.size(); i += 53) EXPECT_NEAR(c.pat[0].X[i], xy[0].first[i], 1e-3);
+  const std::vector<float> tof = c.pat[0].X;
   rw_control(c, 504);  // to d
   EXPECT_EQ(c.x_space, 3);
   EXPECT_EQ(c.x_legend, "d (\u00c5)");
@@ -620,15 +620,15 @@ TEST_F(CifBrowse, TimeOfFlightToDSpacingAndBack) {
   EXPECT_EQ(c.pat[3].file.short_name, "Bragg_position");
   rw_control(c, 502);  // back to the times of flight, exactly
   EXPECT_EQ(c.x_space, 1);
-  EXPECT_EQ(c.pat[0].x, tof);
-  EXPECT_EQ(c.pat[2].x, tof);
-  EXPECT_EQ(c.pat[3].npts, 0);
+  EXPECT_EQ(c.pat[0].X, tof);
+  EXPECT_EQ(c.pat[2].X, tof);
+  EXPECT_EQ(c.pat[3].nombre_de_points, 0);
   EXPECT_EQ(c.nb_patterns, 3);
   rw_control(c, 503);  // Q through d
   EXPECT_EQ(c.x_space, 2);
-  for (int i = 0; i < c.pat[0].npts; i += 211) EXPECT_NEAR(c.pat[0].x[i], 2 * M_PI / ref[0].d[i], 1e-4);
+  for (int i = 0; i < c.pat[0].nombre_de_points; i += 211) EXPECT_NEAR(c.pat[0].X[i], 2 * M_PI / ref[0].d[i], 1e-4);
   rw_control(c, 502);
-  EXPECT_EQ(c.pat[0].x, tof);
+  EXPECT_EQ(c.pat[0].X, tof);
   rw_control(c, 2016);  // the second bank, in time of flight
   EXPECT_EQ(c.x_space, 1);
   expect_block(c, ref[1], false);
@@ -646,7 +646,7 @@ TEST_F(CifBrowse, TheMainProgramsTimeOfFlightFileIsPlottedInD) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.x_space, 3);
   EXPECT_EQ(c.x_legend, "d (\u00c5)");
-  EXPECT_EQ(c.pat[3].npts, 46);  // nickel between d 0.351 (Thmin / Dtt1 less 0.05) and Thmax
+  EXPECT_EQ(c.pat[3].nombre_de_points, 46);  // nickel between d 0.351 (Thmin / Dtt1 less 0.05) and Thmax
   EXPECT_FALSE(c.prf_series_numbered) << "the file lists no diffractograms";
   script("box 1 gives no d-spacing\n");
   rw_control(c, 502);  // no times of flight to go to

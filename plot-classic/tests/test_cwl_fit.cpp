@@ -280,7 +280,7 @@ TEST_F(CwlFit, ControlFileErrorsNameTheLine) {
 // profile.
 TEST_F(CwlFit, SinglePeakFit) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  const std::vector<float> before = c.pat[0].y;
+  const std::vector<float> before = c.pat[0].Y;
   auto& m = cwl_module(c);
   m.command_line_mode = true;
   ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
@@ -292,8 +292,8 @@ TEST_F(CwlFit, SinglePeakFit) {
   EXPECT_NEAR(m.fit.Work[0].Fwhm, 0.25f, 2e-3);
   EXPECT_NEAR(m.fit.Work[0].Eta, 0.4f, 0.01);
   EXPECT_TRUE(m.fit.Degree_Factor_Product) << "theta by the single-precision 0.017453292";
-  EXPECT_EQ(c.pat[0].npts, 2001);
-  EXPECT_EQ(c.pat[0].y, before);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 2001);
+  EXPECT_EQ(c.pat[0].Y, before);
   // The range: first point above 28.5 to the last one up to 31.5.
   EXPECT_NEAR(m.fit.Bac_Pos.front(), 28.51f, 1e-4);
   EXPECT_NEAR(m.fit.Bac_Pos.back(), 31.5f, 1e-4);
@@ -339,9 +339,9 @@ TEST_F(CwlFit, SinglePeakFit) {
   lecture_rietveld_file(r);
   ASSERT_TRUE(r.data_read_ok);
   EXPECT_EQ(r.nb_patterns, 5);
-  EXPECT_EQ(r.pat[0].npts, 300);
-  ASSERT_EQ(r.pat[4].npts, 1);
-  EXPECT_NEAR(r.pat[4].x[0], v[p], 1e-4);
+  EXPECT_EQ(r.pat[0].nombre_de_points, 300);
+  ASSERT_EQ(r.pat[4].nombre_de_points, 1);
+  EXPECT_NEAR(r.pat[4].X[0], v[p], 1e-4);
   // A range without enough points fits nothing.
   EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 45.0f, 50.0f), 1);
 }
@@ -359,7 +359,7 @@ TEST_F(CwlFit, SinglePeakShortRanges) {
   EXPECT_NE(said.find("5 points for 6 refined parameters"), std::string::npos) << said;
   EXPECT_NEAR(m.setup.Ang_init, 29.98f, 1e-4);
   EXPECT_NEAR(m.setup.Ang_fin, 30.02f, 1e-4);
-  EXPECT_EQ(c.pat[0].npts, 2001);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 2001);
   EXPECT_FALSE(fs::exists(dir / "short_PF.new"));
   // one point: no background line through it
   testing::internal::CaptureStderr();
@@ -448,8 +448,8 @@ TEST_F(CwlFit, SinglePeakSetupBranches) {
   EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.93608f);
   // a flat range of zero counts: the peak stays where the last one was
   auto& p = c.pat[0];
-  for (int i = 0; i < p.npts; ++i)
-    if (p.x[i] > 38.0f && p.x[i] <= 39.0f) p.y[i] = 0;
+  for (int i = 0; i < p.nombre_de_points; ++i)
+    if (p.X[i] > 38.0f && p.X[i] <= 39.0f) p.Y[i] = 0;
   ASSERT_TRUE(cwl_single_peak_setup(c, "", 38.0f, 39.0f, x, y, s));
   EXPECT_EQ(m.Jobt, 2);
   EXPECT_FLOAT_EQ(m.setup.Peaks.at(0).Position, top);
@@ -493,7 +493,7 @@ TEST_F(CwlFit, IntrinsicComponentRowsOfTheRarerPeaks) {
 // in its files; the pattern's own wavelength does not replace them.
 TEST_F(CwlFit, SingleWavelengthFitKeepsTheWavelengths) {
   Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "keep.xy", true);
-  c.pat[0].wavelength = 2.4f;
+  c.pat[0].longueur_d_onde = 2.4f;
   auto& m = cwl_module(c);
   m.command_line_mode = true;
   ASSERT_EQ(fit_single_peak_procedure(c, "CMD_CU", 34.0f, 36.0f), 0);
@@ -524,7 +524,7 @@ TEST_F(CwlFit, ListingGivesTheRangeAskedFor) {
   m.setup.Peaks = {p};
   m.Jobt = 2, m.fit_data_file = (dir / "made.xy").string();
   std::string why;
-  ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].x, c.pat[0].y, c.pat[0].sig, why)) << why;
+  ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].X, c.pat[0].Y, c.pat[0].sigY, why)) << why;
   const std::string out = slurp(dir / "made_PF.OUT");
   for (const char* line : {" => 2Theta(init)    :    28.503906\n", " => 2Theta(fin )    :    31.496094\n",
                            "           28.5039          110.0000   1\n", "           31.4961          115.0000   1\n"})
@@ -560,7 +560,7 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   };
   setup(3);
   std::string why;
-  std::vector<float> x = c.pat[0].x, y = c.pat[0].y, s = c.pat[0].sig;
+  std::vector<float> x = c.pat[0].X, y = c.pat[0].Y, s = c.pat[0].sigY;
   ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
   c.style[4].pen_width = 3;  // chosen for the slot the calculated curve takes
   cwl_fit_final_plot(c, 0);
@@ -572,7 +572,7 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   EXPECT_EQ(c.pat[1].file.short_name, "peak_1.xy");
   EXPECT_EQ(c.pat[4].file.short_name, "cdmx_fit.cal");
   EXPECT_EQ(c.pat[6].file.short_name, "peaks positions");
-  EXPECT_EQ(c.pat[6].npts, 3);
+  EXPECT_EQ(c.pat[6].nombre_de_points, 3);
   EXPECT_EQ(c.peak_marks_pattern, 7) << "the markers' pattern is recorded";
   EXPECT_EQ(c.style[0].colour, 255);
   for (const char* f : {"peak_1.xy", "peak_2.xy", "peak_3.xy", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy"})
@@ -583,24 +583,24 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   const auto& v = m.fit.Fit_Vector.Values;
   const int q = m.fit.Nbac + 9 + 4;
   float top = 0;
-  for (int i = 0; i < p2.npts; ++i) top = std::max(top, p2.y[i]);
+  for (int i = 0; i < p2.nombre_de_points; ++i) top = std::max(top, p2.Y[i]);
   EXPECT_GT(top, 100.0f + 0.8f * v[q + 1] / (m.fit.Work[1].Fwhm * 1.2f));
   // A line counts only within 25 half-widths of its position: 3 degrees
   // from peak 1 its curve is the background alone, 1 degree from peak 3 not.
   const auto& p1 = c.pat[1];
-  ASSERT_EQ(p1.npts, static_cast<int>(m.fit.Fit_Bgr.size()));
-  EXPECT_NEAR(p1.x.back(), 28.0f, 1e-3);
-  EXPECT_FLOAT_EQ(p1.y.back(), m.fit.Fit_Bgr.back());
-  EXPECT_NE(c.pat[3].y.back(), m.fit.Fit_Bgr.back());
+  ASSERT_EQ(p1.nombre_de_points, static_cast<int>(m.fit.Fit_Bgr.size()));
+  EXPECT_NEAR(p1.X.back(), 28.0f, 1e-3);
+  EXPECT_FLOAT_EQ(p1.Y.back(), m.fit.Fit_Bgr.back());
+  EXPECT_NE(c.pat[3].Y.back(), m.fit.Fit_Bgr.back());
   // The sub-profiles are those curves; with npk 2 only the first two peaks.
   std::vector<std::vector<float>> sub;
-  const int n = p1.npts;
-  cwl_sub_profile(m.fit, n, p1.x, 2, sub);
+  const int n = p1.nombre_de_points;
+  cwl_sub_profile(m.fit, n, p1.X, 2, sub);
   ASSERT_EQ(sub.size(), 2u);
-  for (int i = 0; i < n; i += 7) EXPECT_NEAR(sub[1][i], p2.y[i], 1e-3f) << i;
-  cwl_sub_profile(m.fit, n, p1.x, 15, sub);
+  for (int i = 0; i < n; i += 7) EXPECT_NEAR(sub[1][i], p2.Y[i], 1e-3f) << i;
+  cwl_sub_profile(m.fit, n, p1.X, 15, sub);
   ASSERT_EQ(sub.size(), 3u);
-  EXPECT_NEAR(sub[2][n - 1], c.pat[3].y.back(), 1e-3f);
+  EXPECT_NEAR(sub[2][n - 1], c.pat[3].Y.back(), 1e-3f);
   // Again with two peaks: peak_3.xy of the first fit goes, peak_9.xy stays.
   setup(2);
   ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
@@ -1055,7 +1055,7 @@ TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
   m.Jobt = 2, m.fit_data_file = (dir / "made.xy").string();
   std::string why;
   const auto& p = c.pat[0];
-  cwl_profile_fitting(c, p.x, p.y, p.sig, why);
+  cwl_profile_fitting(c, p.X, p.Y, p.sigY, why);
   EXPECT_NE(m.fit.Message.find("(Bragg_Pos_2)"), std::string::npos) << m.fit.Message;
 }
 
@@ -1087,24 +1087,24 @@ TEST_F(CwlFit, MenuFitThenDialog) {
 // another peak of it.
 TEST_F(CwlFit, MenuSinglePeakFitLeavesThePatternWhole) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}, {{35.0f, 80.0f, 0.25f, 0.4f}}});
-  const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
+  const std::vector<float> x = c.pat[0].X, y = c.pat[0].Y;
   shown_zoomed(c, 28.5f, 31.5f, 0, 400);
   auto& m = cwl_module(c);
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(m.fit_shown);
   EXPECT_EQ(c.nb_patterns, 4);
   EXPECT_EQ(trim(c.pat[0].file.short_name), "Yobs");
-  ASSERT_EQ(c.pat[0].npts, 2001);
-  EXPECT_EQ(std::vector<float>(c.pat[0].x.begin(), c.pat[0].x.begin() + 2001), x);
-  EXPECT_EQ(std::vector<float>(c.pat[0].y.begin(), c.pat[0].y.begin() + 2001), y);
-  EXPECT_EQ(c.pat[1].npts, 300) << "the calculated curve spans the range fitted";
+  ASSERT_EQ(c.pat[0].nombre_de_points, 2001);
+  EXPECT_EQ(std::vector<float>(c.pat[0].X.begin(), c.pat[0].X.begin() + 2001), x);
+  EXPECT_EQ(std::vector<float>(c.pat[0].Y.begin(), c.pat[0].Y.begin() + 2001), y);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 300) << "the calculated curve spans the range fitted";
   fs::remove(dir / "made_PF.new");
   c.selected_pattern = 1;
   c.zoom_xmin = 33.5f, c.zoom_xmax = 36.5f, c.zoom_on = true;
   EXPECT_EQ(rw_control(c, 616), 1);
   EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
   EXPECT_NEAR(m.fit.Fit_Vector.Values[m.fit.Nbac + 9], 35.0f, 1e-3);
-  EXPECT_EQ(c.pat[0].npts, 2001);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 2001);
   rwkit::destroy_window(c.main_window);
 }
 
@@ -1226,7 +1226,7 @@ TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
     // the same fit again, the log on
     c.log_window_on = true;
     const Pattern& p = c.pat[0];
-    const std::vector<float> x(p.x.begin(), p.x.begin() + p.npts), y(p.y.begin(), p.y.begin() + p.npts);
+    const std::vector<float> x(p.X.begin(), p.X.begin() + p.nombre_de_points), y(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
     std::string why;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(cwl_profile_fitting(c, x, y, std::vector<float>(x.size(), 1.0f), why)) << why;
@@ -1305,7 +1305,7 @@ TEST_F(CwlFit, RangeWithoutPointsAsksForAnotherRange) {
   auto& m = cwl_module(c);
   m.Jobt = 2, m.control_file_mode = true;
   const Pattern& p = c.pat[0];
-  const std::vector<float> x(p.x.begin(), p.x.begin() + p.npts), y(p.y.begin(), p.y.begin() + p.npts);
+  const std::vector<float> x(p.X.begin(), p.X.begin() + p.nombre_de_points), y(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
   std::string why = "unset";
   EXPECT_FALSE(cwl_profile_fitting(c, x, y, std::vector<float>(x.size(), 1.0f), why));
   EXPECT_EQ(why, "");
@@ -1781,8 +1781,8 @@ TEST_F(CwlFit, ProfileFileFromDiskOffersAResolutionFileThenTheDialog) {
   EXPECT_NE(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select left background / Right: Valid & exit");
   EXPECT_EQ(platform::file_name_part(m.fit_data_file), "made.xy");
   EXPECT_EQ(m.fit_data_format, 1);
-  ASSERT_EQ(m.data_x.size(), static_cast<std::size_t>(c.pat[0].npts));
-  EXPECT_EQ(m.data_y.front(), c.pat[0].y[0]);
+  ASSERT_EQ(m.data_x.size(), static_cast<std::size_t>(c.pat[0].nombre_de_points));
+  EXPECT_EQ(m.data_y.front(), c.pat[0].Y[0]);
   EXPECT_NEAR(m.data_x.front(), 28.5f, 0.02f);
   rwkit::destroy_window(c.main_window);
 }
@@ -1831,7 +1831,7 @@ TEST_F(CwlFit, ProfileFileOfTwoPeaksStartsTheFitFromItsPeaks) {
     }
   }
   Cardomex c = shown_profile_file(dir / "two_PF.XRF");
-  ASSERT_EQ(c.pat[4].npts, 2);
+  ASSERT_EQ(c.pat[4].nombre_de_points, 2);
   fit_profile_file(c, End::Enter);
   const auto& m = cwl_module(c);
   ASSERT_TRUE(m.fit_shown) << m.fit.Message;
@@ -2039,7 +2039,7 @@ TEST_F(CwlFit, FwhmCurveTakesTheRefinedCaglioti) {
   c.dlg.diffractometer_choice = 2;
   c.dlg.caglioti_u = 0.016f, c.dlg.caglioti_v = -0.01f, c.dlg.caglioti_w = 0.008f, c.dlg.caglioti_z = 0;
   std::string why;
-  ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].x, c.pat[0].y, c.pat[0].sig, why)) << why;
+  ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].X, c.pat[0].Y, c.pat[0].sigY, why)) << why;
   const float w = m.setup.Glb_Par[2];
   ASSERT_NEAR(w, 0.04f, 0.004f);
   c.working_directory = dir.string() + "/";
@@ -2083,7 +2083,7 @@ TEST_F(CwlFit, FwhmDialogOffersTheFittedCaglioti) {
     m.Jobt = 2, m.fit_data_file = (dir / "three_widths.xy").string();
     c.dlg.irf_u = 0.5f, c.dlg.irf_v = -0.25f, c.dlg.irf_w = 0.125f, c.dlg.irf_z = 0;
     std::string why;
-    ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].x, c.pat[0].y, c.pat[0].sig, why)) << why;
+    ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].X, c.pat[0].Y, c.pat[0].sigY, why)) << why;
     float lo = 10, hi = 150;
     rwkit::set_dialog_answers({{{}, End::Escape}});
     dialog_box_caglioti_params(c, lo, hi);

@@ -141,12 +141,12 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
     lecture_rietveld_file(c);
     std::cerr.rdbuf(before);
     ASSERT_TRUE(c.data_read_ok) << name << ": " << err.str();
-    EXPECT_GT(c.pat[0].npts, 3) << name;
+    EXPECT_GT(c.pat[0].nombre_de_points, 3) << name;
     if (points) {
-      EXPECT_EQ(c.pat[0].npts, points);
+      EXPECT_EQ(c.pat[0].nombre_de_points, points);
     }
-    EXPECT_GE(c.max_points, c.pat[0].npts) << name;
-    EXPECT_GE(c.max_points, c.pat[3].npts) << name;
+    EXPECT_GE(c.max_points, c.pat[0].nombre_de_points) << name;
+    EXPECT_GE(c.max_points, c.pat[3].nombre_de_points) << name;
     EXPECT_EQ(err.str().find("MaxPoints"), std::string::npos) << err.str();
   }
   // An XND reflection file whose columns do not read: refused at its own
@@ -232,10 +232,10 @@ TEST(DamagedData, InfinityNanAndCutScansRefused) {
     Cardomex c;
     const std::string err = read_data(c, dir / name, format);
     ASSERT_TRUE(c.data_read_ok) << name << ": " << err;
-    EXPECT_EQ(c.pat[0].npts, n) << name;
-    EXPECT_FLOAT_EQ(c.pat[0].x[n - 1], 10.0f + 0.1f * static_cast<float>(n - 1)) << name;
+    EXPECT_EQ(c.pat[0].nombre_de_points, n) << name;
+    EXPECT_FLOAT_EQ(c.pat[0].X[n - 1], 10.0f + 0.1f * static_cast<float>(n - 1)) << name;
     if (format == 56) {
-      EXPECT_EQ(c.pat[1].npts, 3) << name;
+      EXPECT_EQ(c.pat[1].nombre_de_points, 3) << name;
     }
     // the report of the line or field that does not read
     const std::map<std::string, std::string> said = {
@@ -286,10 +286,10 @@ TEST(DamagedData, UxdCountsBeyondMaxPoints) {
     lecture_fichier(c);
     std::cerr.rdbuf(before);
     ASSERT_TRUE(c.data_read_ok) << err.str();
-    EXPECT_EQ(c.pat[0].npts, k.kept);
-    EXPECT_FLOAT_EQ(c.pat[0].y[k.kept - 1], static_cast<float>(k.kept));
+    EXPECT_EQ(c.pat[0].nombre_de_points, k.kept);
+    EXPECT_FLOAT_EQ(c.pat[0].Y[k.kept - 1], static_cast<float>(k.kept));
     if (k.kept2) {
-      EXPECT_EQ(c.pat[1].npts, k.kept2);
+      EXPECT_EQ(c.pat[1].nombre_de_points, k.kept2);
     }
     EXPECT_NE(err.str().find("! NPTS = 8. Please increase MaxPoints"), std::string::npos) << err.str();
   }
@@ -310,8 +310,8 @@ TEST(DamagedData, CrOnlyLineEnds) {
     Cardomex c;
     const std::string err = read_data(c, dir / name, format);
     ASSERT_TRUE(c.data_read_ok) << name << ": " << err;
-    ASSERT_EQ(c.pat[0].npts, n) << name;
-    EXPECT_FLOAT_EQ(c.pat[0].y[n - 1], format == 1 ? 220.0f : 6.0f) << name;
+    ASSERT_EQ(c.pat[0].nombre_de_points, n) << name;
+    EXPECT_FLOAT_EQ(c.pat[0].Y[n - 1], format == 1 ? 220.0f : 6.0f) << name;
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -340,7 +340,7 @@ TEST(DamagedProfiles, OlderProfileCountsInFiveColumns) {
   const std::string err = read_profile(c, (dir / "five.prf"));
   fs::remove_all(dir);
   ASSERT_TRUE(c.data_read_ok) << err;
-  ASSERT_EQ(c.pat[3].npts, 5);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 5);
   ASSERT_EQ(c.pat[3].kvec.size(), 5u);
   EXPECT_EQ(c.pat[3].kvec[3], 1);
   EXPECT_EQ(c.pat[3].kvec[4], 1);
@@ -374,7 +374,7 @@ TEST(DamagedProfiles, OlderProfileZeroWavelengthReplacesTheLast) {
   ASSERT_TRUE(c.data_read_ok) << out.str();
   EXPECT_TRUE(c.wavelength_known);
   EXPECT_FLOAT_EQ(c.file_wavelength, 0.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.0f);  // asked at the next x-space change
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 0.0f);  // asked at the next x-space change
 }
 
 // The excluded regions of the older profile file replace those held.
@@ -400,8 +400,8 @@ TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   std::cerr.rdbuf(before);
   fs::remove_all(dir);
   ASSERT_TRUE(c.data_read_ok) << err.str();
-  ASSERT_EQ(c.pat[0].npts, 4);
-  EXPECT_NEAR(c.pat[0].x[0], 9.99f, 1e-5);  // the points lose the shift, the regions keep the limits written
+  ASSERT_EQ(c.pat[0].nombre_de_points, 4);
+  EXPECT_NEAR(c.pat[0].X[0], 9.99f, 1e-5);  // the points lose the shift, the regions keep the limits written
   ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
   EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 10.04f);
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.06f);
@@ -422,11 +422,11 @@ TEST(DamagedProfiles, OlderProfileWithoutPhases) {
   ASSERT_TRUE(c.data_read_ok) << err;
   EXPECT_EQ(err.find("Error reading"), std::string::npos) << err;
   EXPECT_EQ(c.nb_patterns, 4);
-  ASSERT_EQ(c.pat[0].npts, 3);
-  EXPECT_FLOAT_EQ(c.pat[0].y[2], 200.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[1], 310.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].x[2], 10.04f);
-  EXPECT_EQ(c.pat[3].npts, 0);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[2], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[1], 310.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[2], 10.04f);
+  EXPECT_EQ(c.pat[3].nombre_de_points, 0);
   EXPECT_EQ(c.prf_phases, 0);
 }
 
@@ -443,7 +443,7 @@ TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {
     Cardomex c;
     const std::string err = read_profile(c, (dir / "l.prf"));
     ASSERT_TRUE(c.data_read_ok) << err;
-    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, expected) << lambda1 << " pattern " << k + 1;
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c.pat[k].longueur_d_onde, expected) << lambda1 << " pattern " << k + 1;
   }
   fs::remove_all(dir);
 }
@@ -476,9 +476,9 @@ TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
     Cardomex c;
     const std::string err = read_profile(c, (dir / "c.prf"));
     ASSERT_TRUE(c.data_read_ok) << err;
-    EXPECT_EQ(c.pat[0].npts, 2);
-    ASSERT_EQ(c.pat[3].npts, 2);
-    EXPECT_FLOAT_EQ(c.pat[3].x[1], 10.2f);
+    EXPECT_EQ(c.pat[0].nombre_de_points, 2);
+    ASSERT_EQ(c.pat[3].nombre_de_points, 2);
+    EXPECT_FLOAT_EQ(c.pat[3].X[1], 10.2f);
   }
   std::ofstream(dir / "w.prf", std::ios::binary) << text;
   // a vector line that holds no numbers is kept as text
@@ -496,7 +496,7 @@ TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
   Cardomex c;
   const std::string err = read_profile(c, (dir / "w.prf"));
   ASSERT_TRUE(c.data_read_ok) << err;
-  ASSERT_EQ(c.pat[3].npts, 2);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 2);
   EXPECT_EQ(c.pat[3].wave, (std::vector<int>{2, 2}));
   EXPECT_EQ(c.pat[3].kvec, (std::vector<int>{1, 0}));
   EXPECT_EQ(c.refl_labels, (std::vector<std::string>{"(  1  0  0)", "(  1  0  1)"}));
@@ -552,10 +552,10 @@ TEST(DamagedProfiles, OlderProfileFixedFields) {
       EXPECT_NE(err.find("Error reading: THMAX,THMIN,STEP,IVERS"), std::string::npos) << k.what << err;
       continue;
     }
-    ASSERT_EQ(c.pat[0].npts, 3) << k.what;
-    EXPECT_NEAR(c.pat[0].x[1], k.x1, 1e-5) << k.what;
-    EXPECT_NEAR(c.pat[0].wavelength, k.wave, 1e-6) << k.what;
-    EXPECT_FLOAT_EQ(c.pat[0].y[0], k.y0) << k.what;
+    ASSERT_EQ(c.pat[0].nombre_de_points, 3) << k.what;
+    EXPECT_NEAR(c.pat[0].X[1], k.x1, 1e-5) << k.what;
+    EXPECT_NEAR(c.pat[0].longueur_d_onde, k.wave, 1e-6) << k.what;
+    EXPECT_FLOAT_EQ(c.pat[0].Y[0], k.y0) << k.what;
     EXPECT_TRUE(c.x_is_2theta) << k.what;
     ASSERT_EQ(c.vecteur_k.size(), 1u) << k.what;
     ASSERT_EQ(c.vecteur_k[0].size(), 1u) << k.what;
@@ -577,11 +577,11 @@ TEST(FitProfileFile, PeakCountLineWithoutColon) {
   const std::string err = read_profile(c, file, 100);
   EXPECT_TRUE(c.data_read_ok) << err;
   EXPECT_EQ(c.nb_patterns, 5);
-  EXPECT_EQ(c.pat[0].npts, 20);
-  EXPECT_EQ(c.pat[4].npts, 2);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 20);
+  EXPECT_EQ(c.pat[4].nombre_de_points, 2);
   ASSERT_EQ(c.Profile_parameter.size(), 2u);
   EXPECT_FLOAT_EQ(c.Profile_parameter[1][0], 40.2f);
-  EXPECT_FLOAT_EQ(c.pat[4].x[0], 28.44f);
+  EXPECT_FLOAT_EQ(c.pat[4].X[0], 28.44f);
   fs::remove_all(dir);
 }
 
@@ -621,12 +621,12 @@ TEST(FitProfileFile, PeaksBeyondThePointsAndDamagedData) {
       EXPECT_NE(err.find(k.message), std::string::npos) << k.what << ": " << err;
       continue;
     }
-    EXPECT_EQ(c.pat[0].npts, k.points) << k.what;
-    EXPECT_EQ(c.pat[4].npts, k.peaks) << k.what;
+    EXPECT_EQ(c.pat[0].nombre_de_points, k.points) << k.what;
+    EXPECT_EQ(c.pat[4].nombre_de_points, k.peaks) << k.what;
     EXPECT_EQ(c.Profile_parameter.size(), static_cast<std::size_t>(k.peaks)) << k.what;
-    EXPECT_FLOAT_EQ(c.pat[4].x[1], 28.6f) << k.what;
+    EXPECT_FLOAT_EQ(c.pat[4].X[1], 28.6f) << k.what;
     EXPECT_FLOAT_EQ(c.Profile_parameter[1][0], 40.2f) << k.what;
-    EXPECT_FLOAT_EQ(c.pat[4].x[2], 0.0f) << k.what << ": a line of five fields has no peak";
+    EXPECT_FLOAT_EQ(c.pat[4].X[2], 0.0f) << k.what << ": a line of five fields has no peak";
   }
   fs::remove_all(dir);
 }

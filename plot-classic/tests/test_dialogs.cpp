@@ -59,12 +59,12 @@ Cardomex run_with(int n) {
     Pattern& p = c.pat[k - 1];
     p = Pattern{};
     for (int i = 0; i <= 100; ++i) {
-      p.x.push_back(10.0f + i);
-      p.y.push_back(100.0f + 10.0f * k + std::sin(0.1f * i));
-      p.sig.push_back(1.0f);
+      p.X.push_back(10.0f + i);
+      p.Y.push_back(100.0f + 10.0f * k + std::sin(0.1f * i));
+      p.sigY.push_back(1.0f);
     }
-    p.npts = 101;
-    p.wavelength = 1.5406f;
+    p.nombre_de_points = 101;
+    p.longueur_d_onde = 1.5406f;
     p.file.short_name = "run " + std::to_string(k) + " at 300 K.xy";
   }
   c.nb_patterns = c.nb_selected_patterns = n;
@@ -570,7 +570,7 @@ TEST_F(Dialogs, SaveRangesRefused) {
 // blanks (F12.6 and F10.5), and a refusal quotes the field as it stands.
 TEST_F(Dialogs, SaveRangeFieldsKeepTheirLeadingBlanks) {
   Cardomex c = run_with(1);
-  c.pat[0].npts = 1;  // no step
+  c.pat[0].nombre_de_points = 1;  // no step
   c.data_x_min = 3.0e-7f, c.data_x_max = 100;
   int layout = -1;
   std::vector<std::string> shown;
@@ -613,7 +613,7 @@ TEST_F(Dialogs, SaveRangeFieldsHoldLargeTimesOfFlight) {
   EXPECT_TRUE(c.dlg.dialog_accepted);
   EXPECT_FLOAT_EQ(c.dlg.x_max_save, 20000);
   Cardomex w = run_with(1);
-  w.pat[0].npts = 2;
+  w.pat[0].nombre_de_points = 2;
   w.data_x_min = 1000, w.data_x_max = 150000;
   int layout = -1;
   answer({{{}, End::Press, 9}});
@@ -652,7 +652,7 @@ TEST_F(Dialogs, SaveXyUntouchedRangeKeepsTheDataLimits) {
 // otherwise move the grid off the points over the pattern).
 TEST_F(Dialogs, SaveInstrm0UntouchedRangeKeepsTheDataStep) {
   Cardomex c = run_with(1);
-  c.pat[0].npts = 6001;
+  c.pat[0].nombre_de_points = 6001;
   c.data_x_min = 10.0f, c.data_x_max = 10.0f + 6000 * 0.0131303f;
   const float step = (c.data_x_max - c.data_x_min) / 6000.0f;
   int layout = -1;
@@ -1079,31 +1079,31 @@ TEST_F(Dialogs, ShiftsAndOffsets) {
   answer({{{{4, "100"}}, End::Press, 5, shot("shifts")}});
   EXPECT_EQ(rw_control(c, 204), 1);
   done();
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 110);
-  EXPECT_FLOAT_EQ(c.pat[1].y[0], 120) << "a pattern not drawn is not moved";
-  EXPECT_FLOAT_EQ(c.pat[2].y[0], 130 + 200) << "but still counts";
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 110);
+  EXPECT_FLOAT_EQ(c.pat[1].Y[0], 120) << "a pattern not drawn is not moved";
+  EXPECT_FLOAT_EQ(c.pat[2].Y[0], 130 + 200) << "but still counts";
   EXPECT_TRUE(c.dlg.y_shift_applied);
   // Zero shift z2 = 0.1: at 60 degrees x moves by 0.1 cos 30.
   Cardomex z = run_with(1);
   answer({{{{4, "0.1"}}, End::Press, 7, shot("zero_shift")}});
   EXPECT_EQ(rw_control(z, 203), 1);
   done();
-  EXPECT_NEAR(z.pat[0].x[50], 60 - 0.1 * std::cos(M_PI / 6), 1e-5);
-  EXPECT_NEAR(z.pat[0].x[100], 110 - 0.1 * std::cos(110 * M_PI / 360), 1e-5);
+  EXPECT_NEAR(z.pat[0].X[50], 60 - 0.1 * std::cos(M_PI / 6), 1e-5);
+  EXPECT_NEAR(z.pat[0].X[100], 110 - 0.1 * std::cos(110 * M_PI / 360), 1e-5);
   // Offsets pattern by pattern, Cancel at the second: the first's offsets applied.
   Cardomex o = run_with(3);
   answer({{{{2, "1"}}, End::Press, 4}, {{{2, "0.5"}, {4, "-10"}}, End::Press, 5, shot("offsets")}, {{}, End::Press, 6}});
   EXPECT_EQ(rw_control(o, 205), 1);
   done();
-  EXPECT_FLOAT_EQ(o.pat[0].x[0], 10.5f);
-  EXPECT_FLOAT_EQ(o.pat[0].y[0], 100);
-  EXPECT_FLOAT_EQ(o.pat[1].x[0], 10) << "the walk stopped";
+  EXPECT_FLOAT_EQ(o.pat[0].X[0], 10.5f);
+  EXPECT_FLOAT_EQ(o.pat[0].Y[0], 100);
+  EXPECT_FLOAT_EQ(o.pat[1].X[0], 10) << "the walk stopped";
   // The same offset for every pattern.
   answer({{{}, End::Press, 4}, {{{2, "1"}}, End::Press, 5}});
   EXPECT_EQ(rw_control(o, 205), 1);
   done();
-  EXPECT_FLOAT_EQ(o.pat[1].x[0], 11);
-  EXPECT_FLOAT_EQ(o.pat[0].x[0], 11.5f);
+  EXPECT_FLOAT_EQ(o.pat[1].X[0], 11);
+  EXPECT_FLOAT_EQ(o.pat[0].X[0], 11.5f);
   // The settings' offsets are each pattern's: the first dialog shows them
   // and every pattern takes them.
   const fs::path dir = fs::temp_directory_path() / ("cardomex_offsets_" + std::to_string(getpid()));
@@ -1117,8 +1117,8 @@ TEST_F(Dialogs, ShiftsAndOffsets) {
   EXPECT_EQ(rw_control(t, 205), 1);
   done();
   for (int k = 0; k < 3; ++k) {
-    EXPECT_FLOAT_EQ(t.pat[k].x[0], 10.25f) << k;
-    EXPECT_FLOAT_EQ(t.pat[k].y[0], 100 + 10 * (k + 1) - 2.0f) << k;
+    EXPECT_FLOAT_EQ(t.pat[k].X[0], 10.25f) << k;
+    EXPECT_FLOAT_EQ(t.pat[k].Y[0], 100 + 10 * (k + 1) - 2.0f) << k;
   }
   fs::remove_all(dir);
 }
@@ -1129,12 +1129,12 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
   EXPECT_EQ(rw_control(c, 501), 1);
   done();
   EXPECT_FALSE(c.dlg.wavelength_ok) << "0.1 is refused";
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.5406f);
   answer({{{}, End::Press, 4}, {{{2, "0.7093"}}, End::Press, 3}});
   rw_control(c, 501);
   done();
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
-  EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "same wavelength for all";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 0.7093f);
+  EXPECT_FLOAT_EQ(c.pat[1].longueur_d_onde, 0.7093f) << "same wavelength for all";
   {
     // Same for all: the plotted patterns take it, a pattern not plotted keeps its own.
     Cardomex h = run_with(3);
@@ -1142,8 +1142,8 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
     answer({{{}, End::Press, 4}, {{{2, "0.7093"}}, End::Press, 3}});
     rw_control(h, 501);
     done();
-    EXPECT_FLOAT_EQ(h.pat[2].wavelength, 0.7093f);
-    EXPECT_FLOAT_EQ(h.pat[1].wavelength, 1.5406f);
+    EXPECT_FLOAT_EQ(h.pat[2].longueur_d_onde, 0.7093f);
+    EXPECT_FLOAT_EQ(h.pat[1].longueur_d_onde, 1.5406f);
   }
   {
     // One wavelength for each file: a Cancel keeps that pattern's own and
@@ -1152,23 +1152,23 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
     answer({{{{2, "1"}}, End::Press, 4}, {{}, End::Escape}, {{{2, "0.7093"}}, End::Press, 3}, {{}, End::Escape}});
     rw_control(h, 501);
     done();
-    EXPECT_FLOAT_EQ(h.pat[0].wavelength, 1.5406f);
-    EXPECT_FLOAT_EQ(h.pat[1].wavelength, 0.7093f);
-    EXPECT_FLOAT_EQ(h.pat[2].wavelength, 1.5406f);
+    EXPECT_FLOAT_EQ(h.pat[0].longueur_d_onde, 1.5406f);
+    EXPECT_FLOAT_EQ(h.pat[1].longueur_d_onde, 0.7093f);
+    EXPECT_FLOAT_EQ(h.pat[2].longueur_d_onde, 1.5406f);
     // A particular file: a Cancel of its number asks the file numbered last.
     h.dlg.selected_file = 3;
     answer({{{{3, "1"}}, End::Press, 4}, {{}, End::Escape}, {{{2, "1.2"}}, End::Press, 3}});
     rw_control(h, 501);
     done();
-    EXPECT_FLOAT_EQ(h.pat[2].wavelength, 1.2f);
-    EXPECT_FLOAT_EQ(h.pat[1].wavelength, 0.7093f);
+    EXPECT_FLOAT_EQ(h.pat[2].longueur_d_onde, 1.2f);
+    EXPECT_FLOAT_EQ(h.pat[1].longueur_d_onde, 0.7093f);
   }
   // 2theta to d through the X1-to-X2 dialog.
-  const float x = c.pat[0].x[20];
+  const float x = c.pat[0].X[20];
   answer({{{{10, "1"}}, End::Press, 13, shot("x1_x2")}});
   EXPECT_EQ(rw_control(c, 507), 1);
   done();
-  EXPECT_NEAR(c.pat[0].x[20], 0.7093 / (2 * std::sin(x * M_PI / 360)), 1e-4);
+  EXPECT_NEAR(c.pat[0].X[20], 0.7093 / (2 * std::sin(x * M_PI / 360)), 1e-4);
   EXPECT_EQ(c.x_space, 3);
   c.x_is_tof = true, c.x_is_2theta = false;
   answer({{{{2, "0"}}, End::Press, 3}, {{{2, "5000"}}, End::Press, 3}});
@@ -1195,14 +1195,14 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
   // X1 to X2 on x values of no known kind converts nothing, yet redraws.
   Cardomex v = run_with(1);
   v.x_is_2theta = v.x_is_tof = v.x_is_energy = false;
-  const float v20 = v.pat[0].x[20];
+  const float v20 = v.pat[0].X[20];
   v.dlg.zoom_typed = false;
   answer({{{}, End::Press, 13}});
   EXPECT_EQ(rw_control(v, 507), 1);
   done();
-  EXPECT_FLOAT_EQ(v.pat[0].x[20], v20);
+  EXPECT_FLOAT_EQ(v.pat[0].X[20], v20);
   EXPECT_TRUE(v.dlg.zoom_typed) << "the plot is redrawn";
-  EXPECT_FLOAT_EQ(u.pat[0].x[0], 10.0f) << "nothing converted";
+  EXPECT_FLOAT_EQ(u.pat[0].X[0], 10.0f) << "nothing converted";
 }
 
 TEST_F(Dialogs, SearchParameters) {
@@ -1236,7 +1236,7 @@ TEST_F(Dialogs, SearchParameters) {
   EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 10.0f);
   EXPECT_EQ(c.dlg.nb_smoothing_iterations, 50);
   EXPECT_EQ(c.dlg.peak_detection_mode, 2);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 0.0f);
   answer({{{{2, "0.08"}, {4, ""}}, End::Press, 6}});
   dialog_box_background_threshold(c);
   done();
@@ -1283,8 +1283,8 @@ TEST_F(Dialogs, SearchDialogCases) {
     dialog_box_peak_thresholds(c);
     done();
     EXPECT_EQ(c.dlg.peak_detection_mode, d.mode) << d.radio;
-    EXPECT_FLOAT_EQ(c.pat[1].wavelength, d.wavelength) << d.radio;
-    EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "only the current pattern's";
+    EXPECT_FLOAT_EQ(c.pat[1].longueur_d_onde, d.wavelength) << d.radio;
+    EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.5406f) << "only the current pattern's";
   }
   Cardomex c = run_with(1);
   // noisy data with a shoulder threshold of 6: kept; the Bragg positions ticked
@@ -1312,7 +1312,7 @@ TEST_F(Dialogs, SearchDialogCases) {
   EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.05f) << "the peak dialog's own text read back";
   EXPECT_FALSE(c.dlg.dialog_accepted) << "unreadable iterations";
   EXPECT_EQ(c.dlg.peak_detection_mode, 2) << "the mode stays stored";
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 0.0f);
   // Empty thresholds take their default texts, read back as numbers.
   c.dlg.peak_threshold = c.dlg.shoulder_threshold = c.dlg.background_threshold = 9;
   answer({{{{2, ""}, {4, ""}, {6, ""}, {13, "3"}}, End::Press, 16}});
@@ -1441,8 +1441,8 @@ TEST_F(Dialogs, MicrostructurePlotKinds) {
 TEST_F(Dialogs, LinearFit) {
   Cardomex c = run_with(1);
   Pattern& p = c.pat[0];
-  for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
-  p.y[3] = 500;  // an outlier left out of the fit
+  for (int i = 0; i < p.nombre_de_points; ++i) p.Y[i] = 2.0f * p.X[i] + 1.0f;
+  p.Y[3] = 500;  // an outlier left out of the fit
   c.current_file = "  lead.dat  ";  // the data file's name keeps its leading blanks
   answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 102, shot("fit_points")}});
   EXPECT_EQ(rw_control(c, 626), 1);
@@ -1456,7 +1456,7 @@ TEST_F(Dialogs, LinearFit) {
   }
   done();
   EXPECT_EQ(c.nb_calculated_patterns, 1);
-  EXPECT_NEAR(c.pat[1].y[0], 1.0f, 1e-3f) << "the line starts at x = 0";
+  EXPECT_NEAR(c.pat[1].Y[0], 1.0f, 1e-3f) << "the line starts at x = 0";
   // With the settings' styles: the points take their micro-structure style.
   read_cardomex_set(c, false);
   definition_couleurs(c);
@@ -1480,7 +1480,7 @@ TEST_F(Dialogs, LinearFitLineOnAMicrostructurePlot) {
   c.dlg.whp_plot = true;
   ASSERT_GE(c.MIC_pattern.size(), 2u);
   Pattern& p = c.pat[0];
-  for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
+  for (int i = 0; i < p.nombre_de_points; ++i) p.Y[i] = 2.0f * p.X[i] + 1.0f;
   answer({{{}, End::Press, 1}});
   EXPECT_EQ(rw_control(c, 626), 1);
   done();
@@ -1500,11 +1500,11 @@ TEST_F(Dialogs, SizeStrainLinearFit) {
   Cardomex c = run_with(1);
   c.ass_plot = c.dlg.ass_plot = true;
   Pattern& p = c.pat[0];
-  for (int i = 0; i < p.npts; ++i) p.y[i] = 3.0f * p.x[i];
+  for (int i = 0; i < p.nombre_de_points; ++i) p.Y[i] = 3.0f * p.X[i];
   answer({{{}, End::Press, 1}});
   EXPECT_EQ(rw_control(c, 626), 1);
   done();
-  for (int i = 0; i < p.npts; ++i) p.y[i] = 4.0f;
+  for (int i = 0; i < p.nombre_de_points; ++i) p.Y[i] = 4.0f;
   answer({{{}, End::Press, 1}});
   EXPECT_EQ(rw_control(c, 626), 1);
   done();
@@ -1528,8 +1528,8 @@ TEST_F(Dialogs, SizeStrainLinearFit) {
 TEST_F(Dialogs, LinearFitPointsOfThePatternItFits) {
   Cardomex c = run_with(2);
   Pattern& p = c.pat[1];
-  p.npts = 5;
-  p.x = {1, 2, 3, 4, 5}, p.y = {4, 7, 10, 500, 16}, p.sig.assign(5, 1.0f);
+  p.nombre_de_points = 5;
+  p.X = {1, 2, 3, 4, 5}, p.Y = {4, 7, 10, 500, 16}, p.sigY.assign(5, 1.0f);
   c.selected_pattern = 3;
   answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 6}});
   EXPECT_EQ(rw_control(c, 626), 1);
@@ -1543,7 +1543,7 @@ TEST_F(Dialogs, LinearFitPointsOfThePatternItFits) {
 // only, and leaves the selection as it was.
 TEST_F(Dialogs, LinearFitPointsOfAnEmptyPattern) {
   Cardomex c = run_with(1);
-  c.pat[0].npts = 0;
+  c.pat[0].nombre_de_points = 0;
   c.dlg.fit_point = {1, 0, 1};
   answer({{{}, End::Press, 1}});
   fit_points_dialog_box(c);
@@ -1561,7 +1561,7 @@ TEST_F(Dialogs, LinearFitKeepsThePlotLimits) {
   EXPECT_EQ(rw_control(c, 626), 1);
   done();
   ASSERT_EQ(c.nb_calculated_patterns, 1);
-  EXPECT_FLOAT_EQ(c.pat[1].x[0], 0.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].X[0], 0.0f);
   EXPECT_FLOAT_EQ(c.zoom_xmin, x0);
   EXPECT_FLOAT_EQ(c.zoom_xmax, x1);
   EXPECT_FLOAT_EQ(c.zoom_ymin, y0);
@@ -1572,9 +1572,9 @@ TEST_F(Dialogs, LinearFitKeepsThePlotLimits) {
 // current pattern of the single-pattern commands, the first.
 TEST_F(Dialogs, LinearFitOfTheCurrentPattern) {
   Cardomex c = run_with(2);
-  c.pat[0].npts = c.pat[1].npts = 4;
-  c.pat[0].x = {1, 2, 3, 4}, c.pat[0].y = {3, 5, 7, 9};
-  c.pat[1].x = {1, 2, 3, 4}, c.pat[1].y = {4, 7, 10, 13};
+  c.pat[0].nombre_de_points = c.pat[1].nombre_de_points = 4;
+  c.pat[0].X = {1, 2, 3, 4}, c.pat[0].Y = {3, 5, 7, 9};
+  c.pat[1].X = {1, 2, 3, 4}, c.pat[1].Y = {4, 7, 10, 13};
   c.selected_pattern = 0;
   answer({{{}, End::Press, 2}, {{}, End::Press, 5}});
   EXPECT_EQ(rw_control(c, 626), 1);
@@ -1582,7 +1582,7 @@ TEST_F(Dialogs, LinearFitOfTheCurrentPattern) {
   EXPECT_EQ(c.dlg.fit_point, (std::vector<int>{1, 1, 1, 1}));
   const std::string report = rwkit::window_text(c.tof.linear_window);
   EXPECT_NE(report.find("      a =    2.00000"), std::string::npos) << report;
-  EXPECT_FLOAT_EQ(c.pat[2].y[0], 1.0f) << "the line of pattern 1, from x = 0";
+  EXPECT_FLOAT_EQ(c.pat[2].Y[0], 1.0f) << "the line of pattern 1, from x = 0";
 }
 
 TEST_F(Dialogs, ThreeDLinesAndOrientation) {
@@ -1634,8 +1634,8 @@ TEST_F(Dialogs, ThreeDLinesStepOverSeveralOpenings) {
   EXPECT_FALSE(s.dlg.plot_3dlines);
   // a last pattern of 201 points: the title says 200, the field stops at 100
   Pattern& last = s.pat[1];
-  for (int i = 101; i <= 200; ++i) last.x.push_back(10.0f + i), last.y.push_back(100.0f), last.sig.push_back(1.0f);
-  last.npts = 201;
+  for (int i = 101; i <= 200; ++i) last.X.push_back(10.0f + i), last.Y.push_back(100.0f), last.sigY.push_back(1.0f);
+  last.nombre_de_points = 201;
   opened();
   answer({{{{1, "150"}}, End::Press, 2}, {{{1, "100"}}, End::Press, 2}});
   EXPECT_EQ(rw_control(s, 210), 1);
@@ -1643,7 +1643,7 @@ TEST_F(Dialogs, ThreeDLinesStepOverSeveralOpenings) {
   EXPECT_TRUE(refused_with("from 0 to 100"));
   EXPECT_EQ(s.dlg.step_3dlines, 100);
   // a last pattern of 50 points: 50 kept, 60 becomes 49
-  last.npts = 50;
+  last.nombre_de_points = 50;
   for (const auto& [entered, kept] : {std::pair{"50", 50}, {"60", 49}}) {
     answer({{{{1, entered}}, End::Press, 2}});
     EXPECT_EQ(rw_control(s, 210), 1);
@@ -1670,7 +1670,7 @@ TEST_F(Dialogs, ThreeDLinesStepOverSeveralOpenings) {
 // A last pattern of one point: the step field takes 0 only.
 TEST_F(Dialogs, ThreeDLinesStepOfAOnePointPattern) {
   Cardomex s = run_with(1);
-  s.pat[0].npts = 1;
+  s.pat[0].nombre_de_points = 1;
   answer({{{{1, "1"}}, End::Press, 2}, {{{1, "0"}}, End::Press, 2}});
   EXPECT_EQ(rw_control(s, 210), 1);
   done();
@@ -1761,7 +1761,7 @@ TEST_F(Dialogs, LegendsAndExportsWithoutPatterns) {
 // three places and the names' leading blanks.
 TEST_F(Dialogs, PointAndPatternLabelsAsTheyStand) {
   Cardomex c = run_with(2);
-  c.pat[0].npts = 2;
+  c.pat[0].nombre_de_points = 2;
   c.dlg.h_ref = {"(  1  1  0)   ", "(  2  0  0)"};
   c.pat[1].file.short_name = " run b.xy  ";
   std::vector<std::string> shown;

@@ -99,7 +99,7 @@ TEST(CardomexExports, XyAndInstrm0FilesFromACommandFile) {
   Cardomex c = quiet_run();
   ASSERT_TRUE(run_command_file(c, cmd));
   const Pattern p = c.pat[0];
-  ASSERT_EQ(p.npts, 3501);
+  ASSERT_EQ(p.nombre_de_points, 3501);
   // The second SAVE_AS_XY replaced the first: the points from 20 to 30, both ends included.
   auto xy = lines_of(h.dir / "sample_cpi.XY");
   ASSERT_GE(xy.size(), 8u);
@@ -122,7 +122,7 @@ TEST(CardomexExports, XyAndInstrm0FilesFromACommandFile) {
   EXPECT_FLOAT_EQ(rows.back().first, 30.0f);
   for (const auto& [x, y] : rows) {
     const int i = static_cast<int>(std::lround((x - 10.0f) / 0.02f));
-    EXPECT_NEAR(y, p.y[i], 1e-3f) << x;
+    EXPECT_NEAR(y, p.Y[i], 1e-3f) << x;
   }
 
   const std::string cmd0 = h.write("run0.cmd", "FILE " + cpi + " 12\nSAVE_AS_INSTRM_0\n");
@@ -147,7 +147,7 @@ TEST(CardomexExports, XyAndInstrm0FilesFromACommandFile) {
   }
   ASSERT_EQ(counts.size(), 3501u);  // 350 lines of ten and one of one
   EXPECT_EQ(in0.back().size(), 8u);
-  for (int i = 0; i < 3501; i += 7) EXPECT_EQ(counts[i], std::lround(p.y[i])) << i;
+  for (int i = 0; i < 3501; i += 7) EXPECT_EQ(counts[i], std::lround(p.Y[i])) << i;
 }
 
 // An equal-step pattern of steep counts (1e7 and 1e9 by turns) exported
@@ -180,7 +180,7 @@ TEST(CardomexExports, Instrm0KeepsTheCountsOfEveryPoint) {
   }
   ASSERT_EQ(counts.size(), 120u);
   int off = 0;
-  for (int i = 0; i < 120; ++i) off += counts[i] != std::llround(c.pat[0].y[i]);
+  for (int i = 0; i < 120; ++i) off += counts[i] != std::llround(c.pat[0].Y[i]);
   EXPECT_EQ(off, 0) << "counts changed on export, e.g. at 12.36: " << counts[118];
 }
 
@@ -205,7 +205,7 @@ TEST(CardomexExports, CommandFileXyTakesTheLastSaveEsdsChoice) {
     for (double d; last >> d;) v.push_back(d);
     ASSERT_EQ(v.size(), esd ? 3u : 2u) << lines.back();
     if (esd) {
-      EXPECT_NEAR(v[2], c.pat[0].sig[2], 1e-4);
+      EXPECT_NEAR(v[2], c.pat[0].sigY[2], 1e-4);
     }
     EXPECT_NE(std::find(lines.begin(), lines.end(), esd ? "!     X         Y        sig_Y" : "!     X         Y"), lines.end());
   }
@@ -427,11 +427,11 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   lecture_fichier_xyy(r);
   ASSERT_TRUE(r.data_read_ok);
   ASSERT_EQ(r.nb_patterns, 2);
-  EXPECT_EQ(r.pat[0].npts, 3);
-  EXPECT_EQ(r.pat[1].npts, 2);
-  EXPECT_FLOAT_EQ(r.pat[0].y[2], 7.0f);
-  EXPECT_FLOAT_EQ(r.pat[1].x[1], 11.5f);
-  EXPECT_FLOAT_EQ(r.pat[1].y[1], 60.0f);
+  EXPECT_EQ(r.pat[0].nombre_de_points, 3);
+  EXPECT_EQ(r.pat[1].nombre_de_points, 2);
+  EXPECT_FLOAT_EQ(r.pat[0].Y[2], 7.0f);
+  EXPECT_FLOAT_EQ(r.pat[1].X[1], 11.5f);
+  EXPECT_FLOAT_EQ(r.pat[1].Y[1], 60.0f);
 
   e.path = (h.dir / "side").string();
   e.x = {true, true};
@@ -497,7 +497,7 @@ TEST(CardomexExports, ColumnFileHeadersAndAnOperationResultAlone) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   Pattern& op = c.pat[1];
-  op.x = {10, 11}, op.y = {1, 2}, op.sig = {1, 1}, op.npts = 2;
+  op.X = {10, 11}, op.Y = {1, 2}, op.sigY = {1, 1}, op.nombre_de_points = 2;
   op.file.short_name = "a.dat derivative_curve";
   c.nb_calculated_patterns = 1;
   c.x_legend = " sinTheta / lambda (A-1)";
@@ -647,7 +647,7 @@ TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   read_listed_files(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 2);
-  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 3);
   EXPECT_EQ(c.title, " two runs of the day") << "taken from column 7, the second blank kept";
   EXPECT_FALSE(c.file_list_mode);
   // The last header line gives the title: a COMMENT after the TITLE.
@@ -771,7 +771,7 @@ TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {
   ASSERT_TRUE(run_command_file(c, (h.dir / "d.cmd").string()));
   auto rows = xy_rows(h.dir / "ramp_dat.XY");
   ASSERT_EQ(rows.size(), 501u);
-  const float w = c.pat[0].wavelength;
+  const float w = c.pat[0].longueur_d_onde;
   auto d_of = [&](double tth) { return w / (2 * std::sin(tth * M_PI / 360)); };
   float lo = 1e9f, hi = -1e9f;
   for (const auto& [x, y] : rows) lo = std::min(lo, x), hi = std::max(hi, x);
@@ -971,7 +971,7 @@ TEST(CardomexExports, KeywordFallbacksAndTheEndOfTheRun) {
     ASSERT_TRUE(run_command_file(c, (h.dir / "k.cmd").string())) << k.lines << err.text.str();
     ASSERT_EQ(fs::exists(h.dir / "ramp_dat.XY"), k.written) << k.lines;
     ASSERT_EQ(c.nb_patterns, 1);
-    EXPECT_FLOAT_EQ(c.pat[0].wavelength, k.wave > 0 ? k.wave : c.default_wavelength) << k.lines;
+    EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, k.wave > 0 ? k.wave : c.default_wavelength) << k.lines;
     if (!k.written) continue;
     const auto rows = xy_rows(h.dir / "ramp_dat.XY");
     ASSERT_EQ(rows.size(), 501u);
@@ -1061,10 +1061,10 @@ TEST(CardomexDrawing, ZeroLineSpansTheDrawnDifferencePoints) {
   for (int k = 0; k < 4; ++k) {
     Pattern& p = c.pat[static_cast<std::size_t>(k)];
     p = Pattern{};
-    p.x = {10, 17, 23, 30, 37, 43, 50};
-    p.y.assign(7, k == 2 ? 0.0f : 90.0f);
-    p.sig.assign(7, 0.0f);
-    p.npts = k == 3 ? 0 : 7;
+    p.X = {10, 17, 23, 30, 37, 43, 50};
+    p.Y.assign(7, k == 2 ? 0.0f : 90.0f);
+    p.sigY.assign(7, 0.0f);
+    p.nombre_de_points = k == 3 ? 0 : 7;
     p.trace_pattern = k < 3;
     p.file.format_number = 101;
   }
@@ -1257,8 +1257,8 @@ TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "run.dat").string() + " 3\nSAVE_AS_INSTRM_0\n");
   Cardomex c = quiet_run();
   ASSERT_TRUE(run_command_file(c, cmd));
-  ASSERT_EQ(c.pat[0].npts, 11);
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 11);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 100.0f);
   EXPECT_TRUE(c.pat[0].raw_sigma);
   const auto in0 = lines_of(h.dir / "run_INSTRM0.dat");
   EXPECT_NE(std::find(in0.begin(), in0.end(), "!   Initial data have been multiplied by the mean number of detector"),
@@ -1282,7 +1282,7 @@ TEST(CardomexExports, Instrm0SigmaWarningOfTheLastPattern) {
     Cardomex c = quiet_run();
     for (int k = 0; k < 2; ++k) {
       Pattern& p = c.pat[static_cast<std::size_t>(k)];
-      p.x = {10, 10.5f, 11}, p.y = {100, 200, 300}, p.sig = {10, 14, 17}, p.npts = 3;
+      p.X = {10, 10.5f, 11}, p.Y = {100, 200, 300}, p.sigY = {10, 14, 17}, p.nombre_de_points = 3;
       p.file = {1, (h.dir / "run.dat").string(), "run.dat", {}};
     }
     c.pat[0].raw_sigma = !last_raw, c.pat[1].raw_sigma = last_raw;
@@ -1307,7 +1307,7 @@ TEST(CardomexExports, Instrm0OfFormatSixWithItsSigmas) {
     const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "run.dat").string() + " 6\nSAVE_AS_INSTRM_0\n");
     Cardomex c = quiet_run();
     ASSERT_TRUE(run_command_file(c, cmd)) << flag;
-    ASSERT_EQ(c.pat[0].npts, 3);
+    ASSERT_EQ(c.pat[0].nombre_de_points, 3);
     EXPECT_EQ(c.pat[0].raw_sigma, flag == 1);
     const auto in0 = lines_of(h.dir / "run_INSTRM0.dat");
     EXPECT_EQ(std::find(in0.begin(), in0.end(), "! !! Warning: Sigmas will not be rigourously right !!") != in0.end(),

@@ -194,16 +194,16 @@ TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
     EXPECT_EQ(head[3], "! ZANDROVI format:   INSTRM_10 (X,Y,sig)");
     EXPECT_EQ(head[6], "! DIFFRACTOMETER:    ");
     EXPECT_EQ(head[7].rfind("! WAVE (A):            ", 0), 0u) << head[7];
-    EXPECT_EQ(head[8], "! NUMBER OF DATA:    " + fortran_io::write_I(c.pat[j - 1].npts, 6));
+    EXPECT_EQ(head[8], "! NUMBER OF DATA:    " + fortran_io::write_I(c.pat[j - 1].nombre_de_points, 6));
     EXPECT_EQ(head[9], "! ");
     Cardomex d = run();
     read(d, f, 1);
     const Pattern &a = c.pat[j - 1], &b = d.pat[0];
-    ASSERT_EQ(b.npts, a.npts) << f;
-    for (int i = 0; i < a.npts; i += 7) {
-      EXPECT_NEAR(b.x[i], a.x[i], 1e-4) << f << " point " << i;
-      EXPECT_NEAR(b.y[i], a.y[i], 1e-3 * std::max(1.0f, a.y[i])) << f << " point " << i;
-      EXPECT_NEAR(b.sig[i], a.sig[i], 1e-3 * std::max(1.0f, a.sig[i])) << f << " point " << i;
+    ASSERT_EQ(b.nombre_de_points, a.nombre_de_points) << f;
+    for (int i = 0; i < a.nombre_de_points; i += 7) {
+      EXPECT_NEAR(b.X[i], a.X[i], 1e-4) << f << " point " << i;
+      EXPECT_NEAR(b.Y[i], a.Y[i], 1e-3 * std::max(1.0f, a.Y[i])) << f << " point " << i;
+      EXPECT_NEAR(b.sigY[i], a.sigY[i], 1e-3 * std::max(1.0f, a.sigY[i])) << f << " point " << i;
     }
   }
 }
@@ -235,9 +235,9 @@ TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
   rw_control(c, 102);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.y_scale_sqrt);
-  ASSERT_EQ(c.pat[1].npts, plain.pat[1].npts);
-  for (int i = 0; i < c.pat[1].npts; i += 11)
-    EXPECT_NEAR(c.pat[1].y[i], std::sqrt(plain.pat[1].y[i]), 1e-3 * std::max(1.0f, c.pat[1].y[i])) << i;
+  ASSERT_EQ(c.pat[1].nombre_de_points, plain.pat[1].nombre_de_points);
+  for (int i = 0; i < c.pat[1].nombre_de_points; i += 11)
+    EXPECT_NEAR(c.pat[1].Y[i], std::sqrt(plain.pat[1].Y[i]), 1e-3 * std::max(1.0f, c.pat[1].Y[i])) << i;
 }
 
 TEST_F(FileCommands, RawDataFileRefusals) {
@@ -327,9 +327,9 @@ TEST_F(FileCommands, MicrostructureFilesOfEachKind) {
     EXPECT_TRUE(c.microstructure_plot);
     EXPECT_EQ(c.dlg.whp_plot, k.whp);
     EXPECT_EQ(c.dlg.ass_plot, k.ass);
-    ASSERT_EQ(c.pat[0].npts, k.points);
-    EXPECT_NEAR(c.pat[0].x[0], k.x0, 1e-3 * k.x0);
-    EXPECT_NEAR(c.pat[0].y[0], k.y0, 1e-3 * k.y0);
+    ASSERT_EQ(c.pat[0].nombre_de_points, k.points);
+    EXPECT_NEAR(c.pat[0].X[0], k.x0, 1e-3 * k.x0);
+    EXPECT_NEAR(c.pat[0].Y[0], k.y0, 1e-3 * k.y0);
     EXPECT_EQ(c.x_space, 0);
     EXPECT_EQ(c.x_legend, k.ass ? "beta* / d*2 (A)" : "d* (A-1)");
   }
@@ -379,7 +379,7 @@ TEST_F(FileCommands, BufferFileReadsEveryListedFile) {
   EXPECT_EQ(rw_control(c, 110), 1);
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.title, "NaCl runs");
-  EXPECT_EQ(c.pat[1].npts, c.pat[0].npts);
+  EXPECT_EQ(c.pat[1].nombre_de_points, c.pat[0].nombre_de_points);
   const std::string l = log();
   EXPECT_NE(l.find("buffer file name: " + (dir / "list.buf").string()), std::string::npos);
   EXPECT_NE(l.find("file name: " + (dir / "b.dat").string()), std::string::npos);
@@ -425,7 +425,7 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   read(c, dir / "nacl01.dat", 1);
   // A calculated pattern after the read ones is the one saved.
   Pattern calc = c.pat[0];
-  for (auto& y : calc.y) y *= 2;
+  for (auto& y : calc.Y) y *= 2;
   c.pat[1] = calc;
   c.nb_calculated_patterns = 1;
   c.calc.extra_curve_label = "nacl01.dat - blank.dat";
@@ -442,8 +442,8 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   EXPECT_EQ(head[6].substr(0, 12), std::string(12, ' ')) << head[6];
   Cardomex d = run();
   read(d, dir / "calc.xy", 1);
-  ASSERT_EQ(d.pat[0].npts, calc.npts);
-  EXPECT_NEAR(d.pat[0].y[10], calc.y[10], 1e-3 * calc.y[10]);
+  ASSERT_EQ(d.pat[0].nombre_de_points, calc.nombre_de_points);
+  EXPECT_NEAR(d.pat[0].Y[10], calc.Y[10], 1e-3 * calc.Y[10]);
   // No calculated pattern: the one selected.
   c.nb_calculated_patterns = 0;
   script("selector " + (dir / "one").string() + "\nbox 1 has been created\n");
@@ -452,7 +452,7 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   EXPECT_EQ(wkit::last_selector_name(), (dir / "calc.xy").string()) << "the previous save's name is proposed";
   // A calculated curve of no points: its header alone.
   c.nb_calculated_patterns = 1;
-  c.pat[1].npts = 0;
+  c.pat[1].nombre_de_points = 0;
   script("selector " + (dir / "empty.xy").string() + "\nbox 1 The empty.xy has been created\n");
   rw_control(c, 117);
   ASSERT_TRUE(fs::exists(dir / "empty.xy"));
@@ -465,7 +465,7 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   // A pattern's sigmas go in only while the sigma arrays are kept.
   c.nb_selected_patterns = 1;
   c.pat[0].sigma = true;
-  c.pat[0].sig.assign(c.pat[0].x.size(), 3.0f);
+  c.pat[0].sigY.assign(c.pat[0].X.size(), 3.0f);
   for (const bool kept : {false, true}) {
     c.use_sigmas = kept;
     const fs::path out = dir / (kept ? "s3.xy" : "s2.xy");
@@ -672,7 +672,7 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   EXPECT_TRUE(c.pat[1].trace_pattern);
   EXPECT_FALSE(c.pat[0].trace_pattern);
   EXPECT_EQ(c.nb_selected_patterns, 1);
-  EXPECT_EQ(c.saved_first.npts, c.pat[1].npts) << "the scan shown is the active pattern";
+  EXPECT_EQ(c.saved_first.nombre_de_points, c.pat[1].nombre_de_points) << "the scan shown is the active pattern";
   script("key 0 Escape\n");
   rw_control(c, 220);
   EXPECT_EQ(c.selected_pattern, 2);
@@ -708,7 +708,7 @@ TEST_F(FileCommands, ScanSeriesSizesTheTablesFromItsHeaders) {
     ASSERT_EQ(c.nb_patterns, 3);
     EXPECT_EQ(c.max_patterns, want_patterns);
     EXPECT_EQ(c.max_points, want_points);
-    EXPECT_EQ(c.pat[2].npts, 30) << "the points read";
+    EXPECT_EQ(c.pat[2].nombre_de_points, 30) << "the points read";
     EXPECT_EQ(c.pat[2].file.short_name, "#3 (   3   0  -2)");
     EXPECT_EQ(c.selected_pattern, 1);
     reinitialisation(c);
@@ -739,9 +739,9 @@ TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   c.pat[0].trace_pattern = c.pat[1].trace_pattern = true;
   rw_control(c, 601);
   const Pattern& sum = c.pat[2];
-  ASSERT_EQ(sum.npts, c.pat[0].npts);
+  ASSERT_EQ(sum.nombre_de_points, c.pat[0].nombre_de_points);
   EXPECT_TRUE(sum.sigma);
-  EXPECT_NEAR(sum.sig[10], std::sqrt(2.0f) * c.pat[0].sig[10], 1e-3f * sum.sig[10]);
+  EXPECT_NEAR(sum.sigY[10], std::sqrt(2.0f) * c.pat[0].sigY[10], 1e-3f * sum.sigY[10]);
   EXPECT_NE(pgf_text(c).find("#   DATA: X Y SIGY"), std::string::npos);
   // Out of a series the list moves by file number: one.scn has none, nothing moves.
   script("field 1 0 2\nbutton 2 0\n");
@@ -754,7 +754,7 @@ TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   Cardomex d = run();
   read(d, dir / "cut.scn", 57);
   ASSERT_TRUE(d.data_read_ok);
-  EXPECT_EQ(d.pat[0].npts, 3);
+  EXPECT_EQ(d.pat[0].nombre_de_points, 3);
   EXPECT_EQ(d.x_legend, " Ql (r.l.u.)");
 }
 
@@ -778,13 +778,13 @@ TEST_F(FileCommands, ScanSeriesLegendFollowsTheScansInOrder) {
   EXPECT_EQ(c.x_legend, " Ql (r.l.u.)");
   EXPECT_EQ(c.x_space, 1);
   EXPECT_FALSE(c.x_is_2theta);
-  EXPECT_FLOAT_EQ(c.pat[1].x[0], 15.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].X[0], 15.0f);
   Cardomex d = run();
   read(d, dir / "q_om.scn", 57);
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_EQ(d.x_legend, " Omega (deg.)");
   EXPECT_EQ(d.x_space, 6);
-  EXPECT_FLOAT_EQ(d.pat[1].x[1], 20.05f);
+  EXPECT_FLOAT_EQ(d.pat[1].X[1], 20.05f);
 }
 
 // The scan type after the colon is an integer: a text that reads as none
@@ -806,7 +806,7 @@ TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
     ASSERT_TRUE(c.data_read_ok) << type;
     EXPECT_EQ(c.x_legend, " Ql (r.l.u.)") << type;
     EXPECT_EQ(c.x_space, 7) << type;
-    EXPECT_FLOAT_EQ(c.pat[0].x[0], -2.1f) << type;
+    EXPECT_FLOAT_EQ(c.pat[0].X[0], -2.1f) << type;
   }
   // an integer type still chooses the scan: 1 is a 2theta scan, whose point
   // lines begin with four integers (the Q lines here hold reals: refused)
@@ -827,8 +827,8 @@ TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
   Cardomex c = run();
   read(c, dir / "typed.scn", 57);
   EXPECT_EQ(c.x_space, 1);
-  EXPECT_FLOAT_EQ(c.pat[0].x[0], 15.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 234.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[0], 15.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 234.0f);
   std::string real_angle = two_theta;
   real_angle.replace(real_angle.find("1500 0 0 0"), 10, "1500.5 0 0 0");
   EXPECT_TRUE(refused(real_angle)) << "a 2theta of 1500.5 hundredths";
@@ -846,15 +846,15 @@ TEST_F(FileCommands, TwoThetaPointOverTwoLinesAndLabelFields) {
   std::ofstream(dir / "split.scn") << head << " 1500 0 0 0 234\n 1510 0\n\n 0 0 240\n 1520 0 0 0 250\n";
   Cardomex c = run();
   read(c, dir / "split.scn", 57);
-  ASSERT_EQ(c.pat[0].npts, 3);
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 15.1f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 240.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].x[2], 15.2f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 15.1f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 240.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[2], 15.2f);
   EXPECT_EQ(c.pat[0].file.short_name, "#1 (   1****  -2)");
   std::ofstream(dir / "cut.scn") << head << " 1500 0 0 0 234\n 1510 0\n";
   Cardomex d = run();
   read(d, dir / "cut.scn", 57);
-  EXPECT_EQ(d.pat[0].npts, 1);
+  EXPECT_EQ(d.pat[0].nombre_de_points, 1);
 }
 
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
@@ -917,7 +917,7 @@ TEST_F(FileCommands, ScansGiveTheReadOutItsWavelength) {
   d.data_cps_given = true;
   read(d, dir / "scans.xrdml", 58);
   EXPECT_TRUE(d.wavelength_known);
-  EXPECT_FLOAT_EQ(d.file_wavelength, d.pat[0].wavelength);
+  EXPECT_FLOAT_EQ(d.file_wavelength, d.pat[0].longueur_d_onde);
   EXPECT_GT(d.file_wavelength, 1.0f);
 }
 
@@ -943,7 +943,7 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   rw_control(c, 613);
   read(c, dir / "nacl01.dat", 1);
   const Pattern original = c.pat[0];
-  c.pat[0].y[5] = -1;  // smoothed, fitted ...
+  c.pat[0].Y[5] = -1;  // smoothed, fitted ...
   c.pat[1] = c.pat[0];
   c.nb_calculated_patterns = 1;
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
@@ -956,8 +956,8 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   EXPECT_EQ(c.pattern_file_name, (dir / "nacl01.dat").string()) << "Open pattern file starts on the reloaded file";
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.nb_calculated_patterns, 0);
-  EXPECT_EQ(c.pat[0].y[5], original.y[5]);
-  EXPECT_EQ(c.pat[0].npts, original.npts);
+  EXPECT_EQ(c.pat[0].Y[5], original.Y[5]);
+  EXPECT_EQ(c.pat[0].nombre_de_points, original.nombre_de_points);
   EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "the fit's excluded regions are kept";
   ASSERT_GE(c.dlg.excluded_min.size(), 1u);
   EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 30.5f) << "with their limits";
@@ -1053,7 +1053,7 @@ TEST_F(FileCommands, ReloadAfterAFitResultFileReadsItsDataFile) {
   EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "sample.cpi");
   Cardomex d = run();
   read(d, dir / "sample.cpi", 12);
-  EXPECT_EQ(c.pat[0].npts, d.pat[0].npts);
+  EXPECT_EQ(c.pat[0].nombre_de_points, d.pat[0].nombre_de_points);
   EXPECT_NE(log().find("          format   :   12\n"), std::string::npos);
 }
 
@@ -1106,7 +1106,7 @@ TEST_F(FileCommands, OnePointResultFiles) {
   read(c, dir / "one.xrf", 100);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 5);
-  EXPECT_EQ(c.pat[0].npts, 1);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 1);
   dessin(c);
   std::ofstream(dir / "one.pat") << "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 100 90 10 5\nEND\nX end\n";
   Cardomex d = run();
@@ -1126,11 +1126,11 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   rw_control(c, 703);
   read(c, dir / "brucite.prf", 101);
   const Pattern yobs = c.pat[0];
-  c.pat[0].y[3] = -1;
+  c.pat[0].Y[3] = -1;
   EXPECT_EQ(rw_control(c, 703), 1);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 4);
-  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
+  EXPECT_EQ(c.pat[0].Y[3], yobs.Y[3]);
   EXPECT_NE(log().find("          format   :   101\n"), std::string::npos);
   // A reload that fails (the file away for a moment) leaves the command on the
   // same file: the next one reads it.
@@ -1144,13 +1144,13 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_EQ(rw_control(c, 703), 1);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 4);
-  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
+  EXPECT_EQ(c.pat[0].Y[3], yobs.Y[3]);
   // Reload data file on it reads the profile file as a profile file.
-  c.pat[0].y[3] = -1;
+  c.pat[0].Y[3] = -1;
   rw_control(c, 613);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.rietveld_plot);
-  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
+  EXPECT_EQ(c.pat[0].Y[3], yobs.Y[3]);
 
   Cardomex d = run();
   d.rietveld_file_name = (dir / "before.prf").string();
@@ -1160,7 +1160,7 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_EQ(wkit::last_selector_name(), (dir / "before.prf").string()) << "the profile file's own last name";
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_TRUE(d.rietveld_plot);
-  EXPECT_EQ(d.pat[0].npts, yobs.npts);
+  EXPECT_EQ(d.pat[0].nombre_de_points, yobs.nombre_de_points);
   EXPECT_NE(wkit::last_selector_filter().find("*.PRF"), std::string::npos);
 }
 
@@ -1172,26 +1172,26 @@ TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
   Cardomex c = run();
   read(c, dir / "brucite.prf", 101);
   const Pattern& o = c.pat[0];
-  EXPECT_EQ(c.zoom_xmin, o.x.front());
-  EXPECT_EQ(c.zoom_xmax, o.x.back());
+  EXPECT_EQ(c.zoom_xmin, o.X.front());
+  EXPECT_EQ(c.zoom_xmax, o.X.back());
   const auto band_offset = [&](float xmin, float xmax) {
     double lo = 1e9, hi = -1e9;
     for (int k = 0; k < 2; ++k)
-      for (int i = 0; i < o.npts; ++i) {
-        const float x = c.pat[k].x[i];
+      for (int i = 0; i < o.nombre_de_points; ++i) {
+        const float x = c.pat[k].X[i];
         if (x <= xmin || x >= xmax || test_zone_exclue(c, x)) continue;
-        lo = std::min(lo, double(c.pat[k].y[i])), hi = std::max(hi, double(c.pat[k].y[i]));
+        lo = std::min(lo, double(c.pat[k].Y[i])), hi = std::max(hi, double(c.pat[k].Y[i]));
       }
     return std::fabs(lo - (c.dlg.prf_diff_shift * c.prf_phases + 1.0) * (hi - lo) * 0.2);
   };
-  EXPECT_NEAR(c.difference_offset, band_offset(o.x.front(), o.x.back()), 1e-3 * c.difference_offset);
-  const int i = o.npts / 2;
-  EXPECT_FLOAT_EQ(c.pat[2].y[i], o.y[i] - c.pat[1].y[i] - c.difference_offset);
+  EXPECT_NEAR(c.difference_offset, band_offset(o.X.front(), o.X.back()), 1e-3 * c.difference_offset);
+  const int i = o.nombre_de_points / 2;
+  EXPECT_FLOAT_EQ(c.pat[2].Y[i], o.Y[i] - c.pat[1].Y[i] - c.difference_offset);
   // End points made the lowest and the highest: a band that took them in
   // would differ.
-  c.pat[0].y.front() = -5000.0f, c.pat[1].y.back() = 1.0e6f;
+  c.pat[0].Y.front() = -5000.0f, c.pat[1].Y.back() = 1.0e6f;
   position_y3y4(c);
-  EXPECT_NEAR(c.difference_offset, band_offset(o.x.front(), o.x.back()), 1e-3 * c.difference_offset)
+  EXPECT_NEAR(c.difference_offset, band_offset(o.X.front(), o.X.back()), 1e-3 * c.difference_offset)
       << "the end points do not count";
   // Zoomed on 20-40 degrees.
   c.zoom_on = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
@@ -1200,8 +1200,8 @@ TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
   // An excluded point stays out of the band with the excluded regions drawn
   // (704 off) as with them hidden.
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min = {30.0f}, c.dlg.excluded_max = {31.0f};
-  for (int k = 0; k < o.npts; ++k)
-    if (o.x[k] > 30.2f && o.x[k] < 30.8f) c.pat[0].y[k] = -9.0e5f;
+  for (int k = 0; k < o.nombre_de_points; ++k)
+    if (o.X[k] > 30.2f && o.X[k] < 30.8f) c.pat[0].Y[k] = -9.0e5f;
   for (const bool hidden : {true, false}) {
     c.dlg.excluded_regions_on = hidden;
     position_y3y4(c);
@@ -1218,16 +1218,16 @@ TEST_F(FileCommands, MainProgramMarksStayOnTheFileRows) {
   Cardomex c = run();
   read(c, dir / "brucite.prf", 101);
   const Pattern& r = c.pat[3];
-  ASSERT_GT(r.npts, 3);
+  ASSERT_GT(r.nombre_de_points, 3);
   const auto on_file_row = [&](const char* when) {
-    for (int j = 0; j < r.npts; ++j) ASSERT_FLOAT_EQ(r.y[j], 0.0f) << when << " " << j;
+    for (int j = 0; j < r.nombre_de_points; ++j) ASSERT_FLOAT_EQ(r.Y[j], 0.0f) << when << " " << j;
   };
   on_file_row("read");
-  const float diff_before = c.pat[2].y[c.pat[0].npts / 2];
+  const float diff_before = c.pat[2].Y[c.pat[0].nombre_de_points / 2];
   c.zoom_on = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
   c.dlg.tics_shift = 3.0f, c.dlg.tics_interval = 2.0f;
   position_y3y4(c);
-  EXPECT_NE(c.pat[2].y[c.pat[0].npts / 2], diff_before) << "the difference follows the zoom";
+  EXPECT_NE(c.pat[2].Y[c.pat[0].nombre_de_points / 2], diff_before) << "the difference follows the zoom";
   on_file_row("zoomed");
   sqrt_y_scale(c, "no plot");
   on_file_row("square root");
@@ -1491,7 +1491,7 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "2"}}, .end = rwkit::DialogAnswer::End::Enter}});
   rw_control(c, 604);
   rwkit::end_dialog_answers();
-  ASSERT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
+  ASSERT_FLOAT_EQ(c.pat[0].Y[1], 400.0f);
   const std::string plot = (dir / "look.CDMX").string();
   save_plot(c, plot);
   const std::string saved = text_of(plot);
@@ -1505,8 +1505,8 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_NE(log().find(" \n > Open a Cardomex file:\n \n           file name: " + plot + "\n"), std::string::npos) << log();
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 28.0f) << "the sigmas scaled with Y";
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 400.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sigY[1], 28.0f) << "the sigmas scaled with Y";
   save_plot(c, plot);
   EXPECT_EQ(text_of(plot), saved);
   // After a reset the file read again carries no factor of the earlier one.
@@ -1535,7 +1535,7 @@ TEST_F(FileCommands, PlotFileWithAMissingDataFileKeepsTheFirstUnscaled) {
   rw_control(c, 111);
   done();
   ASSERT_GE(c.nb_patterns, 1);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 200.0f) << "neither multiplied nor offset";
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 200.0f) << "neither multiplied nor offset";
 }
 
 // The extra minor ticks of each axis are the seventh value of its range line
@@ -1807,7 +1807,7 @@ TEST_F(FileCommands, PlotFileNamesInADottedFolder) {
   fs::create_directories(dir / "run.2");
   fs::create_directories(dir / "run2");
   Cardomex c = run();
-  c.pat[0].x = {10, 20, 30}, c.pat[0].y = {1, 5, 2}, c.pat[0].sig = {1, 1, 1}, c.pat[0].npts = 3;
+  c.pat[0].X = {10, 20, 30}, c.pat[0].Y = {1, 5, 2}, c.pat[0].sigY = {1, 1, 1}, c.pat[0].nombre_de_points = 3;
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.data_read_ok = true;
   // each viewer refused ("NO")
@@ -1851,10 +1851,10 @@ TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
   Cardomex c = run();
   c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
   c.x_is_tof = true, c.x_is_2theta = false, c.x_space = 1;
-  c.pat[0].x = {5000, 10000}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
+  c.pat[0].X = {5000, 10000}, c.pat[0].Y = {1, 2}, c.pat[0].sigY = {1, 1}, c.pat[0].nombre_de_points = 2;
   c.dlg.p1.assign(2, 0.0f);
   c.dlg.p1[0] = 5000.0f;  // microseconds a angstrom
-  c.pat[1].x = {5000, 10000}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+  c.pat[1].X = {5000, 10000}, c.pat[1].Y = {10, 20}, c.pat[1].sigY = {0, 0}, c.pat[1].nombre_de_points = 2;
   c.dlg.series_pattern = 2, c.nb_selected_points = 2;
   const std::string pic = (dir / "tof.PIC").string();
   script("box 1 Save selected points ?\nselector " + pic + "\n");
@@ -1876,12 +1876,12 @@ TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
     Cardomex c = run();
     c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
     c.x_is_energy = energy, c.x_is_2theta = !energy, c.x_space = 1;
-    c.pat[0].x = {20, 40}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
-    c.pat[0].wavelength = 1.2f;
+    c.pat[0].X = {20, 40}, c.pat[0].Y = {1, 2}, c.pat[0].sigY = {1, 1}, c.pat[0].nombre_de_points = 2;
+    c.pat[0].longueur_d_onde = 1.2f;
     c.default_wavelength = 1.540598f, c.second_wavelength = 1.54439f, c.lambda_ratio = 0.5f;
     c.dlg.p1.assign(2, 0.0f);
     c.dlg.p1[0] = 60.0f;  // keV angstrom
-    c.pat[1].x = {20, 40}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+    c.pat[1].X = {20, 40}, c.pat[1].Y = {10, 20}, c.pat[1].sigY = {0, 0}, c.pat[1].nombre_de_points = 2;
     c.dlg.series_pattern = 2, c.nb_selected_points = 2;
     const std::string pic = (dir / (energy ? "e.PIC" : "w.PIC")).string();
     script("box 1 Save selected points ?\nselector " + pic + "\n");
@@ -1918,9 +1918,9 @@ TEST_F(FileCommands, SelectedPointsOfAScanOfNoKnownVariable) {
   Cardomex c = run();
   c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
   c.x_is_2theta = c.x_is_tof = c.x_is_energy = false, c.x_space = 1;
-  c.pat[0].x = {20, 40}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
-  c.pat[0].wavelength = 1.5f;
-  c.pat[1].x = {20, 40}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+  c.pat[0].X = {20, 40}, c.pat[0].Y = {1, 2}, c.pat[0].sigY = {1, 1}, c.pat[0].nombre_de_points = 2;
+  c.pat[0].longueur_d_onde = 1.5f;
+  c.pat[1].X = {20, 40}, c.pat[1].Y = {10, 20}, c.pat[1].sigY = {0, 0}, c.pat[1].nombre_de_points = 2;
   c.dlg.series_pattern = 2, c.nb_selected_points = 2;
   const std::string pic = (dir / "omega.PIC").string();
   script("box 1 Save selected points ?\nselector " + pic + "\n");
@@ -1942,16 +1942,16 @@ TEST_F(FileCommands, PatternFileJoinsAHeldProfilePlot) {
   read(c, dir / "brucite.prf", 101);
   dessin(c);
   const int held = c.nb_patterns;
-  const std::vector<float> yobs = c.pat[0].y;
+  const std::vector<float> yobs = c.pat[0].Y;
   script("field 3 0 1\nbutton 19 0\nselector " + (dir / "nacl01.dat").string() + "\n");
   rw_control(c, 101);
   done();
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, held + 1);
   EXPECT_TRUE(c.rietveld_plot);
-  EXPECT_EQ(c.pat[0].y, yobs);
+  EXPECT_EQ(c.pat[0].Y, yobs);
   EXPECT_EQ(platform::file_name_part(c.pat[static_cast<std::size_t>(held)].file.file_name), "nacl01.dat");
-  EXPECT_GT(c.pat[static_cast<std::size_t>(held)].npts, 100);
+  EXPECT_GT(c.pat[static_cast<std::size_t>(held)].nombre_de_points, 100);
 }
 
 // After a read the results of a peak or background search are no longer held.
@@ -2023,8 +2023,8 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   EXPECT_TRUE(d.microstructure_plot);
   EXPECT_TRUE(d.dlg.whp_plot);
   ASSERT_EQ(d.nb_patterns, 1);
-  EXPECT_EQ(d.pat[0].npts, 6);
-  EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
+  EXPECT_EQ(d.pat[0].nombre_de_points, 6);
+  EXPECT_NEAR(d.pat[0].X[0], 0.2f, 1e-4f);
 }
 
 // Reflection texts of a profile plot: the phases' box; with a peak search
@@ -2109,7 +2109,7 @@ TEST_F(FileCommands, ReflexionTextsOfTwoPatternsTakeTheFirstWavelength) {
     Cardomex c = run();
     read(c, dir / "a.dat", 1);
     read(c, dir / "b.dat", 1);
-    c.pat[0].wavelength = first, c.pat[1].wavelength = 1.5406f - first;
+    c.pat[0].longueur_d_onde = first, c.pat[1].longueur_d_onde = 1.5406f - first;
     c.pat[0].trace_pattern = c.pat[1].trace_pattern = true;
     c.nb_selected_patterns = 2, c.selected_pattern = 2;
     c.calc.search_peaks_on = true;
@@ -2180,7 +2180,7 @@ TEST_F(FileCommands, FileNamesOffBeyondFifteenPatterns) {
     c.nb_patterns = c.nb_selected_patterns = n;
     for (int k = 0; k < n; ++k) {
       Pattern& p = c.pat[static_cast<std::size_t>(k)];
-      p.x = {10, 20, 30}, p.y = {1, float(k + 2), 1}, p.npts = 3, p.trace_pattern = true;
+      p.X = {10, 20, 30}, p.Y = {1, float(k + 2), 1}, p.nombre_de_points = 3, p.trace_pattern = true;
       p.file = {1, "run.dat", "run" + std::to_string(k) + ".dat", {}};
     }
     c.write_file_names = true, c.data_read_ok = true;
@@ -2424,9 +2424,9 @@ TEST_F(FileCommands, ProfileAndMicrostructurePlotFilesOpenWithTheirAttributes) {
     ASSERT_TRUE(d.data_read_ok);
     ASSERT_EQ(d.nb_patterns, 5);
     EXPECT_TRUE(d.rietveld_plot);
-    EXPECT_EQ(d.pat[0].y, c.pat[0].y);
+    EXPECT_EQ(d.pat[0].Y, c.pat[0].Y);
     EXPECT_EQ(platform::file_name_part(d.pat[4].file.file_name), "nacl01.dat");
-    EXPECT_EQ(d.pat[4].npts, c.pat[4].npts);
+    EXPECT_EQ(d.pat[4].nombre_de_points, c.pat[4].nombre_de_points);
     EXPECT_EQ(get_plot_features(d, 1).style.colour, 12345);
     EXPECT_EQ(get_plot_features(d, 3).style.marker, 6);
     EXPECT_EQ(get_plot_features(d, 5).style.colour, 777);

@@ -166,15 +166,15 @@ TEST_F(MenuLogs, PlotFileSaveRefusedOutsideTheMeasuredSpace) {
 TEST_F(MenuLogs, YScaleAndFrameButtons) {
   Cardomex c = with_pattern();
   c.nb_selected_patterns = c.selected_pattern = 1;
-  const float y = c.pat[0].y[3];
+  const float y = c.pat[0].Y[3];
   EXPECT_EQ(log_of(c, 302), "");
   EXPECT_EQ(log_of(c, 305), logged("> Change Y scale to Y(Q).Q2"));
-  EXPECT_FLOAT_EQ(c.pat[0].y[3], y) << "2theta data keep their counts";
+  EXPECT_FLOAT_EQ(c.pat[0].Y[3], y) << "2theta data keep their counts";
   EXPECT_TRUE(c.y_scale_linear);
   EXPECT_EQ(log_of(c, 304), logged("> Change Y scale to SQRT(Y)"));
-  EXPECT_FLOAT_EQ(c.pat[0].y[3], std::sqrt(y));
+  EXPECT_FLOAT_EQ(c.pat[0].Y[3], std::sqrt(y));
   EXPECT_EQ(log_of(c, 304), "");
-  EXPECT_FLOAT_EQ(c.pat[0].y[3], std::sqrt(y));
+  EXPECT_FLOAT_EQ(c.pat[0].Y[3], std::sqrt(y));
   c.frame_fraction = 0.8f;
   log_of(c, 214);
   EXPECT_FLOAT_EQ(c.frame_fraction, 0.8f);
@@ -208,8 +208,8 @@ TEST_F(MenuLogs, ColumnFilesTakeTheOperationResult) {
   EXPECT_NE(head.find("derivative_curv"), std::string::npos) << head;
   ASSERT_EQ(rows.size(), 50u);
   const Pattern& d = c.pat[1];
-  ASSERT_EQ(d.npts, 49);
-  EXPECT_NEAR(std::stod(rows[10].substr(32, 16)), d.y[10], 1e-3 * std::max(1.0f, std::fabs(d.y[10])));
+  ASSERT_EQ(d.nombre_de_points, 49);
+  EXPECT_NEAR(std::stod(rows[10].substr(32, 16)), d.Y[10], 1e-3 * std::max(1.0f, std::fabs(d.Y[10])));
   EXPECT_EQ(rows[49].substr(32), " " + std::string(15, '0')) << "the curve one point shorter: a missing cell";
 }
 

@@ -177,7 +177,7 @@ TEST_F(CardomexPeakFiles, SearchOnBruciteSavedAsApsAndPrn) {
   ASSERT_TRUE(s.search_peaks_on);
   ASSERT_GE(s.position_pic.size(), 5u);
   const std::size_t n = s.position_pic.size();
-  EXPECT_EQ(static_cast<std::size_t>(c.pat[c.nb_patterns - 1].npts), n) << "the peaks pattern";
+  EXPECT_EQ(static_cast<std::size_t>(c.pat[c.nb_patterns - 1].nombre_de_points), n) << "the peaks pattern";
 
   c.pat[0].file.short_name = " brucite.xy  ";  // the title's leading blank stays
   script("selector " + (dir / "found").string() + "\nselector " + (dir / "found.aps").string() + "\n" +
@@ -275,11 +275,11 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
     ASSERT_TRUE(c.data_read_ok) << g.text << err;
     ASSERT_EQ(c.nb_patterns, 1);
     const Pattern& p = c.pat[0];
-    ASSERT_EQ(p.npts, g.npts);
+    ASSERT_EQ(p.nombre_de_points, g.npts);
     for (std::size_t i = 0; i < g.x.size(); ++i) {
-      EXPECT_NEAR(p.x[i], g.x[i], 1e-4f) << g.format << " " << i;
-      EXPECT_FLOAT_EQ(p.y[i], g.y[i]) << g.format << " " << i;
-      EXPECT_NEAR(p.sig[i], g.sig[i], 1e-6f) << g.format << " " << i;
+      EXPECT_NEAR(p.X[i], g.x[i], 1e-4f) << g.format << " " << i;
+      EXPECT_FLOAT_EQ(p.Y[i], g.y[i]) << g.format << " " << i;
+      EXPECT_NEAR(p.sigY[i], g.sig[i], 1e-6f) << g.format << " " << i;
     }
     EXPECT_TRUE(p.sigma);
     EXPECT_EQ(p.file.format_number, g.format);
@@ -332,9 +332,9 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
     EXPECT_NE(err.find(format == 54 ? "! NPTS = 400. Please increase MaxPoints in" : "! NPTS = 5. Please increase MaxPoints in"),
               std::string::npos)
         << err;
-    ASSERT_EQ(c.pat[0].npts, 3);
-    EXPECT_FLOAT_EQ(c.pat[0].x[2], format == 54 ? 10.4f : 3.0f);
-    EXPECT_FLOAT_EQ(c.pat[0].y[2], format == 54 ? 2.0f : 30.0f);
+    ASSERT_EQ(c.pat[0].nombre_de_points, 3);
+    EXPECT_FLOAT_EQ(c.pat[0].X[2], format == 54 ? 10.4f : 3.0f);
+    EXPECT_FLOAT_EQ(c.pat[0].Y[2], format == 54 ? 2.0f : 30.0f);
   }
 }
 
@@ -360,7 +360,7 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
     EXPECT_EQ(c.dlg.numero_format, format);
     ASSERT_TRUE(c.data_read_ok) << format;
     ASSERT_EQ(c.nb_patterns, 1);
-    EXPECT_EQ(c.pat[0].npts, format == 54 ? 400 : 2);
+    EXPECT_EQ(c.pat[0].nombre_de_points, format == 54 ? 400 : 2);
     EXPECT_EQ(c.pat[0].file.format_number, format);
   }
   write("both.cmd", "FILE run7.00 54\nFILE scan.4x8 55\n");
@@ -370,10 +370,10 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ran) << err;
   ASSERT_EQ(c.nb_patterns, 2) << err;
-  EXPECT_FLOAT_EQ(c.pat[0].x[2], 10.4f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[2], 2.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].x[1], 21.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].sig[1], 2.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[2], 10.4f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[2], 2.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].X[1], 21.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].sigY[1], 2.0f);
   EXPECT_EQ(get_numero_format(c, f54, 999), 54);
 }
 
@@ -592,7 +592,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightCoefficientConvertsThePattern) {
   ASSERT_GE(c.dlg.p1.size(), 1u);
   EXPECT_FLOAT_EQ(c.dlg.p1[0], 5000.0f);
   ASSERT_TRUE(passage_tof_d(c));
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 5500.0f / 5000.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 5500.0f / 5000.0f);
 }
 
 // A time-of-flight fit that fails still counts as the fit in hand: the next

@@ -69,14 +69,14 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   Cardomex f2 = read();
   ASSERT_TRUE(f2.data_read_ok);
   EXPECT_EQ(f2.nb_patterns, 1);
-  EXPECT_EQ(f2.pat[0].x, (std::vector<float>{100, 200, 300})) << "F2obs, sorted";
-  EXPECT_EQ(f2.pat[0].y, (std::vector<float>{110, 205, 290}));
+  EXPECT_EQ(f2.pat[0].X, (std::vector<float>{100, 200, 300})) << "F2obs, sorted";
+  EXPECT_EQ(f2.pat[0].Y, (std::vector<float>{110, 205, 290}));
   EXPECT_EQ(f2.x_legend, "F2obs");
   EXPECT_EQ(f2.mouse.prf_file_time, rwkit::get_file_time(file.string())) << "the file's time taken";
   Cardomex ratio = read();
   ASSERT_TRUE(ratio.data_read_ok);
-  EXPECT_EQ(ratio.pat[0].x, (std::vector<float>{1, 2, 3}));
-  EXPECT_EQ(ratio.pat[1].y, (std::vector<float>{290, 110, 205}));
+  EXPECT_EQ(ratio.pat[0].X, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(ratio.pat[1].Y, (std::vector<float>{290, 110, 205}));
   EXPECT_EQ(ratio.x_legend, "reflection number");
   Cardomex none = read();
   EXPECT_FALSE(none.data_read_ok);
@@ -158,10 +158,10 @@ TEST_F(PlotTypes, SingleCrystalIntensitiesTakeTheLogScale) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(c.y_scale_log);
   EXPECT_EQ(c.y_legend, "log[Intensity (arb. units)]");
-  ASSERT_EQ(c.pat[2].npts, 3);
+  ASSERT_EQ(c.pat[2].nombre_de_points, 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(c.pat[0].y[i], std::log(std::vector<float>{300, 100, 200}[i]));
-    EXPECT_FLOAT_EQ(c.pat[2].y[i], c.pat[0].y[i] - c.pat[1].y[i] - c.difference_offset) << i;
+    EXPECT_FLOAT_EQ(c.pat[0].Y[i], std::log(std::vector<float>{300, 100, 200}[i]));
+    EXPECT_FLOAT_EQ(c.pat[2].Y[i], c.pat[0].Y[i] - c.pat[1].Y[i] - c.difference_offset) << i;
   }
 }
 
@@ -172,12 +172,12 @@ TEST_F(PlotTypes, SingleCrystalTo2ThetaAsksTheWavelength) {
   rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 5}});
   Cardomex c = read();
   ASSERT_TRUE(c.data_read_ok && c.crystal_prf_plot && c.plot_I_stl);
-  c.pat[0].wavelength = 0.05f, c.pat[1].wavelength = c.pat[2].wavelength = 1.54f;
+  c.pat[0].longueur_d_onde = 0.05f, c.pat[1].longueur_d_onde = c.pat[2].longueur_d_onde = 1.54f;
   rwkit::set_dialog_answers({{.values = {{2, "0.71"}}, .press = 3}});
   EXPECT_TRUE(transf_x_space(c, "stl", "2theta"));
-  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, 0.71f) << k;
-  EXPECT_NEAR(c.pat[0].x[0], 2 * std::asin(0.071) * 180 / M_PI, 1e-3);
-  EXPECT_NEAR(c.pat[2].x[0], c.pat[0].x[0], 1e-4);
+  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c.pat[k].longueur_d_onde, 0.71f) << k;
+  EXPECT_NEAR(c.pat[0].X[0], 2 * std::asin(0.071) * 180 / M_PI, 1e-3);
+  EXPECT_NEAR(c.pat[2].X[0], c.pat[0].X[0], 1e-4);
   EXPECT_EQ(c.x_legend, "2 Theta (deg.)");
 }
 
@@ -218,9 +218,9 @@ TEST_F(PlotTypes, SortByXExchangesEqualAbscissae) {
   rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "1"}}, .press = 5}});
   Cardomex c = read();
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{0.1f, 0.2f, 0.2f}));
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{300, 200, 100}));
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{310, 210, 110}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{0.1f, 0.2f, 0.2f}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{300, 200, 100}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{310, 210, 110}));
   ASSERT_EQ(c.refl_labels.size(), 3u);
   EXPECT_EQ(c.refl_labels[0].substr(0, 4), "(  3");
   EXPECT_EQ(c.refl_labels[1].substr(0, 4), "(  2");
@@ -287,8 +287,8 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.x_legend, "Distance (r) (\u00c5)");
   EXPECT_EQ(c.y_legend, "G(r) * 1000");
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{500, 600}));
-  EXPECT_EQ(c.pat[3].npts, 1) << "the pair's distance";
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{500, 600}));
+  EXPECT_EQ(c.pat[3].nombre_de_points, 1) << "the pair's distance";
   // The marks are distances: their own name and x space, no comments.
   EXPECT_EQ(c.pat[3].file.short_name, "Distance r (A)");
   EXPECT_EQ(c.x_space, -10);
@@ -306,8 +306,8 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(d.data_read_ok) << said;
   EXPECT_NE(said.find(" does not exist in the current directory !"), std::string::npos) << said;
-  EXPECT_EQ(d.pat[0].y, (std::vector<float>{500}));
-  EXPECT_EQ(d.pat[3].npts, 0);
+  EXPECT_EQ(d.pat[0].Y, (std::vector<float>{500}));
+  EXPECT_EQ(d.pat[3].nombre_de_points, 0);
 }
 
 // The distances of two kinds of pair stand on one row below the curves,
@@ -323,10 +323,10 @@ TEST_F(PlotTypes, PairDistributionMarksOnOneRow) {
   Cardomex c = read();
   fs::remove(pairs);
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[3].npts, 2);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 2);
   EXPECT_EQ(c.pat[3].phase, (std::vector<int>{1, 2}));
-  EXPECT_FLOAT_EQ(c.pat[3].y[0], c.pat[3].y[1]);
-  EXPECT_LT(c.pat[3].y[0], 200.0f) << "below the lowest curve value";
+  EXPECT_FLOAT_EQ(c.pat[3].Y[0], c.pat[3].Y[1]);
+  EXPECT_LT(c.pat[3].Y[0], 200.0f) << "below the lowest curve value";
 }
 
 // A G(r) curve line that does not read is not reported: the curves end
@@ -356,8 +356,8 @@ TEST_F(PlotTypes, PairDistributionBadCurveLineEndsTheCurves) {
   const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(c.data_read_ok) << said;
   EXPECT_EQ(said.find("Error reading"), std::string::npos) << said;
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1.0f, 2.0f}));
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{400.0f, 700.0f}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{400.0f, 700.0f}));
   EXPECT_EQ(c.pat[3].phase, (std::vector<int>{1, 1, 1, 2, 2, 2, 2}));
   fs::remove(pairs);
   testing::internal::CaptureStderr();
@@ -365,7 +365,7 @@ TEST_F(PlotTypes, PairDistributionBadCurveLineEndsTheCurves) {
   const std::string warned = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_NE(warned.find("does not exist in the current directory !"), std::string::npos) << warned;
-  EXPECT_EQ(d.pat[0].y, (std::vector<float>{500.0f, 900.0f}));
+  EXPECT_EQ(d.pat[0].Y, (std::vector<float>{500.0f, 900.0f}));
 }
 
 // Read without the box, a single-crystal file takes the plot type of the
@@ -409,8 +409,8 @@ TEST_F(PlotTypes, WithoutTheBoxTheSettingsChoose) {
     c.current_file = file.string();
     lecture_rietveld_file(c);
     ASSERT_TRUE(c.data_read_ok) << line;
-    ASSERT_EQ(c.pat[0].npts, 3) << line;
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c.pat[0].x[i], order[i]) << line << " point " << i + 1;
+    ASSERT_EQ(c.pat[0].nombre_de_points, 3) << line;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c.pat[0].X[i], order[i]) << line << " point " << i + 1;
   }
   fs::remove(set);
 }

@@ -34,7 +34,7 @@ namespace {
 std::vector<float> marked_x(const Cardomex& c) {
   if (!marker_pattern_held(c)) return {};
   const Pattern& m = c.pat[static_cast<std::size_t>(c.marker_pattern - 1)];
-  return std::vector<float>(m.x.begin(), m.x.begin() + m.npts);
+  return std::vector<float>(m.X.begin(), m.X.begin() + m.nombre_de_points);
 }
 
 
@@ -131,7 +131,7 @@ struct Bmp {
 TEST_F(PointTools, SelectingAgainGoesOnWithThePointsHeld) {
   c.nb_patterns = c.nb_selected_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   rw_control(c, 406);
   mouse(rwkit::MouseLeftClick, at(20, 5));
@@ -144,7 +144,7 @@ TEST_F(PointTools, SelectingAgainGoesOnWithThePointsHeld) {
   mouse(rwkit::MouseRightClick, at(50, 5));
   EXPECT_EQ(c.nb_background_points, 3);
   EXPECT_EQ(c.nb_patterns, 2) << "the same pattern";
-  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 3);
   EXPECT_EQ(c.dlg.background_x.size(), 3u);
   // the points picked the same way, once the background points are given up
   rw_control(c, 419);
@@ -159,7 +159,7 @@ TEST_F(PointTools, SelectingAgainGoesOnWithThePointsHeld) {
   mouse(rwkit::MouseRightClick, at(50, 5));
   EXPECT_EQ(c.nb_selected_points, 2);
   EXPECT_EQ(c.nb_patterns, 2);
-  EXPECT_EQ(c.pat[1].npts, 2);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 2);
   ASSERT_EQ(c.dlg.select_point_X.size(), 2u);
   EXPECT_NEAR(c.dlg.select_point_X[0], 30, 1.0);
   EXPECT_NEAR(c.dlg.select_point_X[1], 70, 1.0);
@@ -171,7 +171,7 @@ TEST_F(PointTools, SelectingAgainGoesOnWithThePointsHeld) {
 TEST_F(PointTools, AddAndRemovePoints) {
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   c.log_window_on = true, c.log_file_name = (dir / "cardomex.log").string();
   testing::internal::CaptureStderr();
@@ -204,7 +204,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
   mouse(rwkit::MouseLeftClick, pixel_at(c.main_window, 0.02, 0.5));  // outside the frame
   mouse(rwkit::MouseLeftClick, at(10, 3));
   EXPECT_EQ(c.dlg.tool_x.size(), 2u);
-  EXPECT_EQ(c.pat[1].npts, 3) << "the list grows only when the mode ends";
+  EXPECT_EQ(c.pat[1].nombre_de_points, 3) << "the list grows only when the mode ends";
   // the added points are the pattern after those held, titled "_": red
   // symbols of the background list without a line; the data keep their style
   ASSERT_TRUE(marker_pattern_held(c));
@@ -226,7 +226,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
   for (std::size_t i = 1; i < 5; ++i) EXPECT_LT(c.dlg.background_x[i - 1], c.dlg.background_x[i]);
   EXPECT_NEAR(c.dlg.background_x[0], 10.0f, 0.5f);
   EXPECT_NEAR(c.dlg.background_y[0], 3.0f, 0.2f);
-  EXPECT_EQ(c.pat[1].npts, 5);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 5);
   EXPECT_EQ(c.nb_background_points, 5);
   // the list's window made anew: a blank line, the heading, the points sorted
   const std::string text = rwkit::window_text(c.dlg.background_window);
@@ -236,7 +236,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
 
   // three points within the tolerance of one click, all marked
   rw_control(c, 418);
-  c.pat[1].x = {10, 20, 20.05f, 20.1f, 80}, c.pat[1].y = {3, 8, 8, 8, 5};
+  c.pat[1].X = {10, 20, 20.05f, 20.1f, 80}, c.pat[1].Y = {3, 8, 8, 8, 5};
   EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select peak to remove / Right: Valid & exit");
   mouse(rwkit::MouseLeftClick, at(20.05f, 50));
   EXPECT_EQ(c.dlg.tool_marked, (std::vector<int>{1, 2, 3}));
@@ -247,7 +247,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
   EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.style, 0);
   mouse(rwkit::MouseRightClick, at(50, 5));
   EXPECT_EQ(c.dlg.background_x, (std::vector<float>{10, 80}));
-  EXPECT_EQ(c.pat[1].npts, 2);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 2);
   EXPECT_EQ(c.nb_patterns, 2);
 
   // every point removed: the list's pattern is dropped, the tools greyed
@@ -265,7 +265,7 @@ TEST_F(PointTools, MarkedStickDrawnOver) {
   c.plot_area_color = 16777215;  // a white plot
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   rw_control(c, 408);
   for (float x : {30.0f, 70.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));
@@ -296,7 +296,7 @@ TEST_F(PointTools, AddedStickWithoutSymbol) {
   c.plot_area_color = 16777215;  // a white plot
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   rw_control(c, 408);
   mouse(rwkit::MouseLeftClick, at(30, 5));
@@ -325,7 +325,7 @@ TEST_F(PointTools, AddedStickWithoutSymbol) {
 TEST_F(PointTools, CrystallinityPointsSortedByX) {
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   rw_control(c, 627);
   EXPECT_TRUE(c.calc.crystallinity_mode && c.dlg.mouse_background_points);
@@ -347,9 +347,9 @@ TEST_F(PointTools, CrystallinityPointsSortedByX) {
 TEST_F(PointTools, CrystallinityWithoutBackgroundPointsGivesNoRate) {
   c.nb_patterns = 2;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   c.pat[1] = c.pat[0];
-  c.pat[1].y = {0, 5, 10};
+  c.pat[1].Y = {0, 5, 10};
   show();
   rw_control(c, 627);
   c.calc.last_crystallinity = -1;
@@ -368,7 +368,7 @@ TEST_F(PointTools, CrystallinityWithoutBackgroundPointsGivesNoRate) {
 TEST_F(PointTools, CrystallinityBoxBeforeTheRedraw) {
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   c.zoom_on = true, c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 20;
   show();
   const double zoomed = c.gx.axis_max;
@@ -393,7 +393,7 @@ TEST_F(PointTools, CrystallinityBoxBeforeTheRedraw) {
 TEST_F(PointTools, IntegrationLimitsDrawnBeforeTheReport) {
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   const fs::path here = fs::current_path();
   fs::current_path(dir);  // the integration's results file
@@ -446,7 +446,7 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
     SCOPED_TRACE(background);
     c.nb_patterns = 1;
     c.room_for_results = true;  // as a reader leaves it
-    c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+    c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
     show();
     rw_control(c, background ? 406 : 408);
     for (float x : {20.0f, 60.0f, 80.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));
@@ -456,7 +456,7 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
     rw_control(c, 418);
     mouse(rwkit::MouseLeftClick, at(60, 5));
     mouse(rwkit::MouseRightClick, at(50, 5));
-    ASSERT_EQ(c.pat[1].npts, 2);
+    ASSERT_EQ(c.pat[1].nombre_de_points, 2);
     const Plot_Style st = get_plot_features(c, 2).style;
     EXPECT_EQ(st.colour, background ? colour : 255);
     EXPECT_EQ(st.marker, background ? 5 : 1);
@@ -469,14 +469,14 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
       set_program_style(c, 2, Plot_Style{32768, 1, 0.0f, 4, 1});
       rw_control(c, 418);
       mouse(rwkit::MouseRightClick, at(50, 5));
-      EXPECT_EQ(c.pat[1].npts, 2);
+      EXPECT_EQ(c.pat[1].nombre_de_points, 2);
       EXPECT_EQ(get_plot_features(c, 2).style.colour, 255);
       EXPECT_EQ(c.nb_selected_points, 2);
       // an added point gives the list back its green sticks
       rw_control(c, 417);
       mouse(rwkit::MouseLeftClick, at(40, 5));
       mouse(rwkit::MouseRightClick, at(50, 5));
-      ASSERT_EQ(c.pat[1].npts, 3);
+      ASSERT_EQ(c.pat[1].nombre_de_points, 3);
       const Plot_Style back = get_plot_features(c, 2).style;
       EXPECT_EQ(back.colour, 32768);
       EXPECT_EQ(back.marker, 1);
@@ -506,7 +506,7 @@ TEST_F(PointTools, SeriesStyleKeepsTheUsersChoices) {
       SCOPED_TRACE(std::string(background ? "background" : "selected") + (chosen ? ", user styles" : ""));
       c.nb_patterns = 1;
       c.room_for_results = true;
-      c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+      c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
       c.set_pattern.resize(2), c.style.resize(2);
       c.set_pattern[1].pen_width = 3;
       c.style[1] = Plot_Style{16711680, 6, 1.5f, 2, 2};  // the user's choice for curve 2
@@ -542,10 +542,10 @@ TEST_F(PointTools, AutomaticBackgroundPointsEdited) {
   Pattern& p = c.pat[0];
   for (int i = 0; i <= 400; ++i) {
     const float x = 20 + 0.025f * i;
-    p.x.push_back(x), p.y.push_back(100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2)));
+    p.X.push_back(x), p.Y.push_back(100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2)));
   }
-  p.npts = static_cast<int>(p.x.size());
-  p.sig.assign(p.x.size(), 1.0f);
+  p.nombre_de_points = static_cast<int>(p.X.size());
+  p.sigY.assign(p.X.size(), 1.0f);
   c.selected_pattern = c.nb_selected_patterns = 1;
   c.room_for_results = true;
   show();
@@ -554,15 +554,15 @@ TEST_F(PointTools, AutomaticBackgroundPointsEdited) {
   rwkit::end_dialog_answers();
   ASSERT_EQ(c.nb_patterns, 2);
   ASSERT_EQ(c.pat[1].file.short_name, "background");
-  const int n = c.pat[1].npts;
+  const int n = c.pat[1].nombre_de_points;
   ASSERT_GE(n, 2);
   EXPECT_EQ(rw_control(c, 417), 1);
   ASSERT_TRUE(c.dlg.add_points_mode) << "the automatic points are a list to edit";
-  const float between = 0.5f * (c.pat[1].x[0] + c.pat[1].x[1]);
+  const float between = 0.5f * (c.pat[1].X[0] + c.pat[1].X[1]);
   mouse(rwkit::MouseLeftClick, at(between, 150));
   mouse(rwkit::MouseRightClick, at(between, 150));
-  ASSERT_EQ(c.pat[1].npts, n + 1);
-  EXPECT_NEAR(c.pat[1].x[1], between, 0.05f) << "sorted in";
+  ASSERT_EQ(c.pat[1].nombre_de_points, n + 1);
+  EXPECT_NEAR(c.pat[1].X[1], between, 0.05f) << "sorted in";
   EXPECT_EQ(c.nb_background_points, n + 1);
   ASSERT_EQ(c.calc.background_X.size(), static_cast<std::size_t>(n + 1));
   EXPECT_NEAR(c.calc.background_X[1], between, 0.05f);
@@ -576,7 +576,7 @@ TEST_F(PointTools, AutomaticBackgroundPointsEdited) {
       ++background_windows;
   EXPECT_EQ(background_windows, 1);
   // every point removed, one click each
-  const std::vector<float> xs = c.pat[1].x;
+  const std::vector<float> xs = c.pat[1].X;
   EXPECT_EQ(rw_control(c, 418), 1);
   ASSERT_TRUE(c.dlg.remove_points_mode);
   for (float x : xs) mouse(rwkit::MouseLeftClick, at(x, 150));
@@ -592,7 +592,7 @@ TEST_F(PointTools, AutomaticBackgroundPointsEdited) {
 TEST_F(PointTools, AddedPointsAreDrawn) {
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   rw_control(c, 408);
   mouse(rwkit::MouseLeftClick, at(30, 5));
@@ -781,9 +781,9 @@ TEST_F(PointTools, IntrinsicProfilePointsPicked) {
 TEST_F(PointTools, PeakListOfASearchEdited) {
   c.nb_patterns = 2;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   Pattern& q = c.pat[1];
-  q.x = {20, 80}, q.y = {12, 16}, q.sig = {0, 0}, q.npts = 2;
+  q.X = {20, 80}, q.Y = {12, 16}, q.sigY = {0, 0}, q.nombre_de_points = 2;
   Calc_State& s = c.calc;
   s.search_peaks_on = true, s.search_pattern = 2;
   s.position_pic = {20, 80}, s.intensite_pic = {12, 16}, s.background_pic = {2, 4};
@@ -799,7 +799,7 @@ TEST_F(PointTools, PeakListOfASearchEdited) {
   EXPECT_NEAR(s.intensite_pic[1], 14.0f, 0.3f);
   EXPECT_EQ(s.background_pic, (std::vector<float>{2, 4, 3})) << "the background levels keep their places";
   EXPECT_EQ(c.nb_selected_points, 3);
-  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.pat[1].nombre_de_points, 3);
   ASSERT_EQ(s.search_fit.Peaks.size(), 3u);
   EXPECT_NEAR(s.search_fit.Peaks[2].Position, 50.0f, 0.6f);
   EXPECT_EQ(s.search_fit.Peaks[2].Flags[1], 1);
@@ -835,8 +835,8 @@ TEST_F(PointTools, PeakFitReflectionsEdited) {
   ASSERT_TRUE(c.dlg.add_points_mode) << "the reflections are the list";
   mouse(rwkit::MouseLeftClick, at(28.5f, 500));
   mouse(rwkit::MouseRightClick, at(28.5f, 500));
-  ASSERT_EQ(c.pat[4].npts, 3);
-  EXPECT_NEAR(c.pat[4].x[1], 28.5f, 0.01f);
+  ASSERT_EQ(c.pat[4].nombre_de_points, 3);
+  EXPECT_NEAR(c.pat[4].X[1], 28.5f, 0.01f);
   ASSERT_EQ(c.calc.intensite_pic.size(), 3u);
   EXPECT_FLOAT_EQ(c.calc.intensite_pic[0], 1520.5f) << "the fitted intensity";
   EXPECT_NEAR(c.calc.intensite_pic[1], 500.0f, 10.0f);
@@ -852,9 +852,9 @@ TEST_F(PointTools, PeakFitReflectionsEdited) {
   EXPECT_EQ(rw_control(c, 418), 1);
   mouse(rwkit::MouseLeftClick, at(28.1f, 500));
   mouse(rwkit::MouseRightClick, at(28.5f, 500));
-  ASSERT_EQ(c.pat[4].npts, 2);
-  EXPECT_NEAR(c.pat[4].x[0], 28.5f, 0.01f);
-  EXPECT_EQ(c.pat[4].y, (std::vector<float>{0, 0}));
+  ASSERT_EQ(c.pat[4].nombre_de_points, 2);
+  EXPECT_NEAR(c.pat[4].X[0], 28.5f, 0.01f);
+  EXPECT_EQ(c.pat[4].Y, (std::vector<float>{0, 0}));
   ASSERT_EQ(c.calc.intensite_pic.size(), 2u);
   EXPECT_FLOAT_EQ(c.calc.intensite_pic[1], 40.2f);
   ASSERT_EQ(peaks.size(), 2u);
@@ -869,7 +869,7 @@ TEST_F(PointTools, PeakFitReflectionsEdited) {
 TEST_F(PointTools, SelectedPointsEnterTheFitModel) {
   c.nb_patterns = 1;
   c.room_for_results = true;  // as a reader leaves it
-  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[0].X = {0, 50, 100}, c.pat[0].Y = {0, 10, 20}, c.pat[0].nombre_de_points = 3;
   show();
   rw_control(c, 408);
   for (float x : {30.0f, 70.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));

@@ -128,14 +128,14 @@ class Programs : public ::testing::Test {
   static void select_points(Cardomex& c, int n) {
     c.selected_pattern = 1;
     c.pat[0].file.short_name = "sample.v2.dat";
-    c.pat[0].wavelength = 0;
+    c.pat[0].longueur_d_onde = 0;
     c.nb_patterns = 2;
     c.dlg.series_pattern = 2;
-    c.pat[1].x.clear();
-    c.pat[1].y.clear();
+    c.pat[1].X.clear();
+    c.pat[1].Y.clear();
     for (int i = 0; i < n; ++i) {
-      c.pat[1].x.push_back(20.0f + i);
-      c.pat[1].y.push_back(1000.0f + 10 * i);
+      c.pat[1].X.push_back(20.0f + i);
+      c.pat[1].Y.push_back(1000.0f + 10 * i);
     }
     c.nb_selected_points = n;
     c.peak_list_on = true, c.peak_list_auto = false;
@@ -233,7 +233,7 @@ TEST_F(Programs, MarbixFromTheMenu) {
                              {.values = {{4, "50"}, {47, "-3"}, {2, "Quartz"}}, .press = 51},
                              {.values = {{13, "1"}, {15, "1"}}, .press = 51}});
   EXPECT_EQ(rw_control(c, 411), 1);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.540598f) << "a wavelength of 0 replaced at the opening";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.540598f) << "a wavelength of 0 replaced at the opening";
   EXPECT_EQ(rw_control(c, 411), 1);
   EXPECT_FALSE(fs::exists(dir / "sample.dic")) << "an empty EPS box writes nothing";
   EXPECT_EQ(rw_control(c, 411), 1);
@@ -361,21 +361,21 @@ TEST_F(Programs, MarbixWavelengthTakenWithTheExperimentLine) {
   Cardomex c = run();
   select_points(c, 12);
   c.x_space = 1;
-  c.pat[0].wavelength = 1.2f;
+  c.pat[0].longueur_d_onde = 1.2f;
   script("box 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 2 Run MARBIX06 ?\n");
   rwkit::set_dialog_answers({{.values = {{34, "1.7"}, {36, "x"}}, .press = 51},
                              {.values = {{34, "1.7"}, {40, "y"}}, .press = 51},
                              {.values = {{34, "1.7"}, {43, "z"}}, .press = 51},
                              {.values = {{34, "1.8"}}, .press = 51}});
   EXPECT_EQ(rw_control(c, 411), 1);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f) << "molecular weight unreadable";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.2f) << "molecular weight unreadable";
   EXPECT_EQ(rw_control(c, 411), 1);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f) << "density error unreadable";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.2f) << "density error unreadable";
   EXPECT_EQ(rw_control(c, 411), 1);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.7f) << "a later box (EPS) unreadable: the wavelength is taken";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.7f) << "a later box (EPS) unreadable: the wavelength is taken";
   EXPECT_FALSE(fs::exists(dir / "sample.dic"));
   EXPECT_EQ(rw_control(c, 411), 1);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.8f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.8f);
   EXPECT_EQ(lines_of(text_of(dir / "sample.dic"))[8].substr(0, 9), "  1.80000");
 }
 
@@ -530,16 +530,16 @@ TEST_F(Programs, UntouchedIndexingDialogsKeepTheirValues) {
   EXPECT_EQ(m.DENS, 2.37f);
   EXPECT_EQ(m.EPS, 0.03f);
   EXPECT_EQ(m.WAVE, 1.540598f);
-  EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
+  EXPECT_EQ(c.pat[0].longueur_d_onde, 1.540598f);
   EXPECT_EQ(lines_of(text_of(dir / "sample.dic"))[7], lines_of(dic)[7]);
   EXPECT_EQ(rw_control(c, 413), 1);
   EXPECT_EQ(rw_control(c, 413), 1);
   EXPECT_EQ(input_files().zero_shift, 0.3f);
-  EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
+  EXPECT_EQ(c.pat[0].longueur_d_onde, 1.540598f);
   EXPECT_EQ(lines_of(text_of(dir / "sample.ito"))[2].substr(0, 10), "   0.30000");
   EXPECT_EQ(rw_control(c, 414), 1);
   EXPECT_EQ(rw_control(c, 414), 1);
-  EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
+  EXPECT_EQ(c.pat[0].longueur_d_onde, 1.540598f);
   EXPECT_EQ(lines_of(text_of(dir / "sample_mcmy.dat"))[2], "  1.540598  -0.070  3");
 }
 
@@ -567,7 +567,7 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   EXPECT_EQ(l[0], " McMaille input parameters:");
   EXPECT_EQ(l[2], "  1.540598   0.010  3");
   EXPECT_EQ(input_files().mcmaille_file, "sample_mcmy.dat") << "the file written is kept";
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.540598f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.540598f);
 
   // Habrinel: a refused cell keeps the values before it; then a commensurate search.
   c.x_is_2theta = true;
@@ -718,7 +718,7 @@ TEST_F(Programs, HabrinelDialogUntouched) {
   habrinel_module() = Habrinel_Module{};
   select_points(c, 7);
   c.x_space = 1, c.x_is_2theta = true;
-  c.pat[0].wavelength = 1.540598f;
+  c.pat[0].longueur_d_onde = 1.540598f;
   rwkit::set_dialog_answers({{.press = 35}, {.press = 35}});
   dialog_box_habrinel(c);
   const Habrinel_Module& h = habrinel_module();
@@ -743,7 +743,7 @@ TEST_F(Programs, HabrinelWavelengthOfTheDisplayedPattern) {
   Cardomex c = run();
   select_points(c, 3);
   c.nb_patterns = 3;
-  c.pat[0].wavelength = 1.5406f, c.pat[1].wavelength = 0.0f, c.pat[2].wavelength = 2.4f;
+  c.pat[0].longueur_d_onde = 1.5406f, c.pat[1].longueur_d_onde = 0.0f, c.pat[2].longueur_d_onde = 2.4f;
   c.pat[0].trace_pattern = c.pat[2].trace_pattern = true, c.pat[1].trace_pattern = false;
   c.nb_selected_patterns = 2;
   struct Case {
@@ -1009,7 +1009,7 @@ TEST_F(Programs, PeakProgramResultLoadedWithoutTheMenuUpdate) {
   script("selector " + (dir / "run.dat").string() + "\n");
   EXPECT_EQ(rw_control(c, 930), 1);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_EQ(c.pat[0].npts, 5);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 5);
   EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/peakoc").string() + "\"");
   EXPECT_EQ(rwkit::menu_item_state(201), rwkit::MenuGrey) << "the menus are not updated after the peak program";
 }
@@ -1132,14 +1132,14 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
   EXPECT_EQ(c.title, "dist_(Fe1  - O2_556)");
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2, 3}));
-  ASSERT_EQ(c.pat[0].y.size(), 3u);
-  EXPECT_NEAR(c.pat[0].y[0], 2.0345f, 1e-6);
-  EXPECT_NEAR(c.pat[0].y[2], 2.05f, 1e-6);
-  EXPECT_NEAR(c.pat[0].sig[0], 0.0012f, 1e-7);
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{1, 2, 3}));
+  ASSERT_EQ(c.pat[0].Y.size(), 3u);
+  EXPECT_NEAR(c.pat[0].Y[0], 2.0345f, 1e-6);
+  EXPECT_NEAR(c.pat[0].Y[2], 2.05f, 1e-6);
+  EXPECT_NEAR(c.pat[0].sigY[0], 0.0012f, 1e-7);
   // the ")" beyond the distance's columns: the deviation's digits run to their end
-  EXPECT_NEAR(c.pat[0].y[1], 2.04f, 1e-6);
-  EXPECT_NEAR(c.pat[0].sig[1], 0.000123f, 1e-9);
+  EXPECT_NEAR(c.pat[0].Y[1], 2.04f, 1e-6);
+  EXPECT_NEAR(c.pat[0].sigY[1], 0.000123f, 1e-9);
   EXPECT_TRUE(c.error_bars_on);
   EXPECT_EQ(c.x_legend, " Temperature (K)");
   EXPECT_EQ(c.y_legend, "distance (\xc3\x85)");
@@ -1147,7 +1147,7 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
   EXPECT_EQ(rw_control(c, 2019), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2})) << "the third listing lacks the distance";
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{1, 2})) << "the third listing lacks the distance";
   plot_next_dist(c, -1);  // the buttons' routine itself
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
   series_state().selected_distance = 2;
@@ -1158,7 +1158,7 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
   EXPECT_EQ(c.pat[1].file.file_name, "(   2   0   1)");
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{15, 15})) << "Max_strain of the second reflection";
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{15, 15})) << "Max_strain of the second reflection";
   EXPECT_EQ(c.nb_selected_patterns, 2);
   EXPECT_EQ(c.y_legend, "strain (%% x10000)");
   EXPECT_EQ(c.x_legend, "run");
@@ -1199,11 +1199,11 @@ TEST_F(Programs, MicrostructureSeriesLegendAfterOneFile) {
                              {.values = {{1, "1"}, {5, "Temperature (K)"}}, .press = 6},
                              {.values = {{1, "1"}, {5, "T (K)"}}, .press = 6}});
   EXPECT_EQ(rw_control(c, 922), 1);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{1}));
   EXPECT_EQ(c.x_legend, "File order");
   EXPECT_EQ(c.current_file, (dir / "one_seq.mic").string()) << "the list is the file in hand";
   EXPECT_EQ(rw_control(c, 922), 1);
-  EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].X, (std::vector<float>{1, 2}));
   EXPECT_EQ(c.current_file, (dir / "one_seq.mic").string()) << "a curve added keeps it";
   EXPECT_EQ(c.x_legend, "Temperature (K)");
   EXPECT_TRUE(series_state().use_file_order) << "file order stays set for the series added";
@@ -1312,14 +1312,14 @@ TEST_F(Programs, ListDialogLegendReplacesFileOrder) {
   EXPECT_EQ(rw_control(c, 921), 1);
   EXPECT_EQ(c.x_legend, "File order") << "one data file";
   EXPECT_EQ(rw_control(c, 921), 1);
-  EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].X, (std::vector<float>{1, 2}));
   EXPECT_EQ(c.x_legend, "Pressure (GPa)");
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.title, "") << "no title over two distance curves";
   EXPECT_EQ(rw_control(c, 921), 1);
   EXPECT_EQ(c.x_legend, "File order");
   EXPECT_EQ(rw_control(c, 920), 1);
-  EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].X, (std::vector<float>{100, 200}));
   EXPECT_EQ(c.x_legend, "Temperature (K)");
   rwkit::end_dialog_answers();
 }
@@ -1398,9 +1398,9 @@ TEST_F(Programs, SeriesPlotsItsDistances) {
       << list;
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
-  ASSERT_EQ(c.pat[0].y.size(), 3u);
-  EXPECT_NEAR(c.pat[0].y[0], 2.03f, 1e-6) << "the first listing is the first run's, a3.dat";
-  EXPECT_NEAR(c.pat[0].y[2], 2.01f, 1e-6);
+  ASSERT_EQ(c.pat[0].Y.size(), 3u);
+  EXPECT_NEAR(c.pat[0].Y[0], 2.03f, 1e-6) << "the first listing is the first run's, a3.dat";
+  EXPECT_NEAR(c.pat[0].Y[2], 2.01f, 1e-6);
   EXPECT_EQ(c.x_legend, "Pressure");
 }
 
@@ -1581,7 +1581,7 @@ TEST_F(Programs, SummingAndExpoPrograms) {
     c.working_directory = dir.string() + "/";
   }
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{12.0f, 12.1f}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{12.0f, 12.1f}));
   EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/mpdsumw").string() + "\"") << "the summing program on the redo button";
   read_outside_programs(c.programs, settings, true);  // loading read the (absent) settings file again
   c.working_directory = dir.string() + "/";

@@ -48,11 +48,11 @@ Pattern fresh_read(const std::string& path, int format) {
 }
 
 void expect_same(const Pattern& a, const Pattern& b, const std::string& what) {
-  ASSERT_EQ(a.npts, b.npts) << what;
-  EXPECT_EQ(a.x, b.x) << what;
-  EXPECT_EQ(a.y, b.y) << what;
-  EXPECT_EQ(a.sig, b.sig) << what;
-  EXPECT_EQ(a.x.size(), static_cast<std::size_t>(a.npts)) << what;
+  ASSERT_EQ(a.nombre_de_points, b.nombre_de_points) << what;
+  EXPECT_EQ(a.X, b.X) << what;
+  EXPECT_EQ(a.Y, b.Y) << what;
+  EXPECT_EQ(a.sigY, b.sigY) << what;
+  EXPECT_EQ(a.X.size(), static_cast<std::size_t>(a.nombre_de_points)) << what;
 }
 
 }  // namespace
@@ -127,12 +127,12 @@ TEST(CardomexReadingReuse, ColumnsKeptByTheNextRead) {
   ASSERT_EQ(c.nb_patterns, 3);
   EXPECT_FALSE(read("bad.xy"));
   ASSERT_EQ(c.nb_patterns, 3);
-  EXPECT_EQ(c.pat[2].y, (std::vector<float>{3, 6, 9})) << "the column of a failed read is kept";
+  EXPECT_EQ(c.pat[2].Y, (std::vector<float>{3, 6, 9})) << "the column of a failed read is kept";
   ASSERT_TRUE(read("one.xy"));
   ASSERT_EQ(c.nb_patterns, 3);
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{1, 4, 7}));
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{2, 5, 8}));
-  EXPECT_EQ(c.pat[2].y, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{1, 4, 7}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{2, 5, 8}));
+  EXPECT_EQ(c.pat[2].Y, (std::vector<float>{100, 200}));
   Cardomex t = quiet_run();
   c = std::move(t);
   ASSERT_TRUE(read("tof.xy"));

@@ -39,7 +39,7 @@ namespace {
 std::vector<float> marked_x(const Cardomex& c) {
   if (!marker_pattern_held(c)) return {};
   const Pattern& m = c.pat[static_cast<std::size_t>(c.marker_pattern - 1)];
-  return std::vector<float>(m.x.begin(), m.x.begin() + m.npts);
+  return std::vector<float>(m.X.begin(), m.X.begin() + m.nombre_de_points);
 }
 
 
@@ -85,10 +85,10 @@ void one_pattern(Cardomex& c, float wavelength) {
   Pattern& p = c.pat[0];
   for (int i = 0; i <= 300; ++i) {
     const float x = 10 + 0.1f * i;
-    p.x.push_back(x), p.y.push_back(100 + 1000 * std::exp(-(x - 25) * (x - 25))), p.sig.push_back(1);
+    p.X.push_back(x), p.Y.push_back(100 + 1000 * std::exp(-(x - 25) * (x - 25))), p.sigY.push_back(1);
   }
-  p.npts = static_cast<int>(p.x.size());
-  p.wavelength = wavelength;
+  p.nombre_de_points = static_cast<int>(p.X.size());
+  p.longueur_d_onde = wavelength;
   p.file = {1, "run.dat", "run.dat", {}};
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.data_read_ok = true;
@@ -170,7 +170,7 @@ TEST(CardomexReflectionFiles, ReadingKeepsTheEarlierListOnError) {
   EXPECT_EQ(c.reflection_file_labels, (std::vector<std::string>{"(0 0 1)", "(1 0 0)"}));
   EXPECT_TRUE(c.dlg.write_indices && c.dlg.reflexion_comments && !c.dlg.write_positions);
   EXPECT_EQ(c.nb_patterns, 1) << "the reflections are no pattern";
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "a wavelength in the comments is not the pattern's";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.5406f) << "a wavelength in the comments is not the pattern's";
 
   const struct { std::string name, text, message; } bad[] = {
       {"bad.txt", "! x\n18.6 (0 0 1)\nnan? (1 0 0)\n", "bad.txt, line 3: the position \"nan?\" is not a number"},
@@ -232,9 +232,9 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   Cardomex c = quiet_run();
   c.rietveld_plot = true;
   c.nb_patterns = c.nb_selected_patterns = 4;
-  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
-  for (int k = 0; k < 4; ++k) c.pat[k].wavelength = 1.5406f, c.pat[k].file.format_number = 101;
-  c.pat[3].x = {18.5f, 18.55f, 60.0f}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 1, 1};
+  for (int k = 0; k < 3; ++k) c.pat[k].X = {10, 20, 30}, c.pat[k].Y = {0, 100, 0}, c.pat[k].nombre_de_points = 3;
+  for (int k = 0; k < 4; ++k) c.pat[k].longueur_d_onde = 1.5406f, c.pat[k].file.format_number = 101;
+  c.pat[3].X = {18.5f, 18.55f, 60.0f}, c.pat[3].Y = {-10, -10, -10}, c.pat[3].nombre_de_points = 3, c.pat[3].phase = {1, 1, 1};
   c.refl_labels = {" (  0  0  1) ph: 1  Lambda:  1", " (  0  0  1) ph: 1  Lambda:  2", " (  1  1  0) ph: 1  Lambda:  1"};
   c.prf_wavelength2 = 1.54439f;
   c.gx.axis_min = 5, c.gx.axis_max = 40;
@@ -269,7 +269,7 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   const std::string d_axis = reflections_positions_text(c, refusal);
   EXPECT_EQ(d_axis.substr(0, d_axis.find('\n')), " number  2Theta(deg.)        intensity");
   c.x_space = 1;
-  c.pat[0].wavelength = 0;
+  c.pat[0].longueur_d_onde = 0;
   const std::string bare = reflections_positions_text(c, refusal);
   EXPECT_EQ(bare.substr(0, bare.find('\n')), " number  2Theta(deg.)        intensity");
   EXPECT_NE(bare.find("\n   1         18.50000        -10.00000\n"), std::string::npos) << bare;
@@ -289,7 +289,7 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   ASSERT_TRUE(rwkit::initialise_kit());
   Folder f;
   c.working_directory = f.dir.string() + "/";
-  c.crystal_prf_plot = false, c.pat[0].file.format_number = 101, c.pat[0].wavelength = 1.5406f;
+  c.crystal_prf_plot = false, c.pat[0].file.format_number = 101, c.pat[0].longueur_d_onde = 1.5406f;
   display_liste_reflexions(c);
   const int shown = c.reflections_list_window;
   ASSERT_TRUE(shown && rwkit::window_exists(shown));
@@ -626,7 +626,7 @@ TEST(CardomexReflectionFiles, FailedPlotFileLeavesNoPointTexts) {
     EXPECT_TRUE(c.pgf_reflection_texts.empty()) << file.name;
     // a plain pattern in its place is saved without the file's comments
     Pattern& p = c.pat[0];
-    p.x = {15.0f, 25.0f}, p.y = {20.0f, 30.0f}, p.npts = 2, p.trace_pattern = true;
+    p.X = {15.0f, 25.0f}, p.Y = {20.0f, 30.0f}, p.nombre_de_points = 2, p.trace_pattern = true;
     c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
     const std::string text = pgf_text(c);
     EXPECT_EQ(text.find("COMMENT"), std::string::npos) << file.name << "\n" << text;
@@ -729,14 +729,14 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   EXPECT_EQ(c.marker_style.pen_width, 4) << "the marker keeps its own pen width";
   EXPECT_EQ(c.style[m].colour, 0x00ff00) << "the style table is left as it is";
 
-  const std::vector<std::string> under = reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1]));
+  const std::vector<std::string> under = reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].Y[1]));
   ASSERT_EQ(under.size(), 1u);
   EXPECT_EQ(under[0], "      2      25.0000   (  1  1  1)  1    " + k + "  1");
   // a reflection in an excluded region is never found, also while the regions are drawn
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 24.5f, c.dlg.excluded_max[0] = 25.5f;
   for (const bool drawn : {true, false}) {
     c.dlg.excluded_regions_on = !drawn;
-    EXPECT_TRUE(reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1])).empty()) << drawn;
+    EXPECT_TRUE(reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].Y[1])).empty()) << drawn;
   }
   c.dlg.excluded_regions_on = false, c.dlg.nb_excluded_regions = 0;
 
@@ -748,7 +748,7 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1) + k1"}));
   // Two reflections 0.000005 apart: one label with both texts; with the
   // comments on, no vector suffix.
-  c.pat[3].x[2] = c.pat[3].x[1] + 5e-6f, c.pat[3].wave[2] = 1;
+  c.pat[3].X[2] = c.pat[3].X[1] + 5e-6f, c.pat[3].wave[2] = 1;
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)  (  0  0  2) + k1"}));
@@ -831,7 +831,7 @@ TEST(CardomexReflectionTexts, GraphicsFileLabelsWithVectors) {
   c.dlg.write_indices = c.dlg.write_positions = true;
   c.dlg.write_position_reflexion = {0}, c.dlg.write_d_reflexion = {1};
   c.nb_selected_patterns = 2;
-  c.pat[0].trace_pattern = false, c.pat[1].wavelength = 2.0f;
+  c.pat[0].trace_pattern = false, c.pat[1].longueur_d_onde = 2.0f;
   pgf = pgf_text(c);
   EXPECT_NE(pgf.find("(  1  1  1)  1    " + k + "   [d = 4.6202 A]\n"), std::string::npos) << pgf;
 }
@@ -874,8 +874,8 @@ TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
   EXPECT_EQ(d.title, "tof test " + std::string(119, 'x')) << "the title's first 128 characters";
   ASSERT_TRUE(transf_x_space(d, "tof", "d"));
   EXPECT_EQ(d.x_space, 3);
-  EXPECT_FLOAT_EQ(d.pat[0].x[0], 2.0f) << "t / GLB8";
-  EXPECT_FLOAT_EQ(d.pat[3].x[0], 10010.0f / 5000.0f);
+  EXPECT_FLOAT_EQ(d.pat[0].X[0], 2.0f) << "t / GLB8";
+  EXPECT_FLOAT_EQ(d.pat[3].X[0], 10010.0f / 5000.0f);
   // A time-of-flight file without its constant leaves none of the file before.
   std::string z = t;
   z.replace(z.find("  5000.00000     0.00000\n"), 25, "     0.00000     0.00000    1\n");
@@ -908,9 +908,9 @@ TEST(CardomexReflectionTexts, CombinedLinesWithMoreReflectionsThanPoints) {
   c.current_format = 101;
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_EQ(c.pat[0].npts, 3);
-  ASSERT_EQ(c.pat[3].npts, 3);
-  EXPECT_FLOAT_EQ(c.pat[3].x[2], 20.8f);
+  EXPECT_EQ(c.pat[0].nombre_de_points, 3);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 3);
+  EXPECT_FLOAT_EQ(c.pat[3].X[2], 20.8f);
   EXPECT_EQ(c.refl_labels[2], "(  1  2  0)");
 }
 
@@ -937,10 +937,10 @@ TEST(CardomexReflectionTexts, SeparateListsCutAfterThePoints) {
     c.current_format = 101;
     lecture_rietveld_file(c);
     ASSERT_TRUE(c.data_read_ok) << marks;
-    EXPECT_EQ(c.pat[0].npts, 3);
-    ASSERT_EQ(c.pat[3].npts, marks);
+    EXPECT_EQ(c.pat[0].nombre_de_points, 3);
+    ASSERT_EQ(c.pat[3].nombre_de_points, marks);
     if (marks == 0) continue;
-    EXPECT_FLOAT_EQ(c.pat[3].x[1], 20.6f);
+    EXPECT_FLOAT_EQ(c.pat[3].X[1], 20.6f);
     EXPECT_EQ(c.refl_labels[1], "(  1  1  0)");
   }
 }
@@ -956,8 +956,8 @@ TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {
   c.current_format = 103;
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{20.0f, 20.2f}));
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{8, 10}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{20.0f, 20.2f}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{8, 10}));
 }
 
 // A line of a Rietan plot file outside its blocks that no block begins, a
@@ -996,7 +996,7 @@ TEST(CardomexReflectionTexts, ResultFilesWithoutReflectionsHaveNoPhases) {
     c.current_format = format;
     lecture_rietveld_file(c);
     ASSERT_TRUE(c.data_read_ok) << name;
-    EXPECT_EQ(c.pat[3].npts, 0) << name;
+    EXPECT_EQ(c.pat[3].nombre_de_points, 0) << name;
     EXPECT_EQ(c.prf_phases, 0) << name;
   }
 }
@@ -1013,8 +1013,8 @@ TEST(CardomexReflectionTexts, XndReflectionFileNamedUpToPlg) {
   c.current_format = 106;
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[3].npts, 1);
-  EXPECT_FLOAT_EQ(c.pat[3].x[0], 20.1f);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 1);
+  EXPECT_FLOAT_EQ(c.pat[3].X[0], 20.1f);
   EXPECT_EQ(c.refl_labels[0], "(  1  1  0)");
   EXPECT_EQ(c.prf_phases, 1);
   // a folder named like a plot file: the data file's own name has no ".PLG"
@@ -1072,7 +1072,7 @@ TEST(CardomexReflectionTexts, JanaWithoutFittedPointsClearsTheRegions) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(c.dlg.excluded_min[k] + c.dlg.excluded_max[k], 0.0f) << k;
-  EXPECT_EQ(c.pat[3].npts, 1);
+  EXPECT_EQ(c.pat[3].nombre_de_points, 1);
 }
 
 // An IGOR text profile file of the main program keeps the x range the
@@ -1091,7 +1091,7 @@ TEST(CardomexReflectionTexts, IgorProfileKeepsTheRangeTheUserFixed) {
     c.current_format = format;
     lecture_rietveld_file(c);
     ASSERT_TRUE(c.data_read_ok) << format;
-    ASSERT_EQ(c.pat[0].npts, 4) << format;
+    ASSERT_EQ(c.pat[0].nombre_de_points, 4) << format;
     EXPECT_FLOAT_EQ(c.zoom_xmin, format == 101 ? 10.1f : 10.0f) << format;
     EXPECT_FLOAT_EQ(c.zoom_xmax, format == 101 ? 10.5f : 10.6f) << format;
   }
@@ -1131,16 +1131,16 @@ TEST(CardomexReflectionTexts, PowderCifStructureFactors) {
   EXPECT_EQ(steps[0].substr(20), "   (   1   1   1)  1     120.50000 118.25000   0.00000");
   EXPECT_EQ(steps[1].substr(20), "   (   2   2   0)  1       0.00000  80.10000 180.00000");
   // The pointer on the first tick: the CIF's own line, with its structure factors.
-  const std::vector<std::string> under = reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]));
+  const std::vector<std::string> under = reflections_under(c, window_x(c, c.pat[3].X[0]), window_y(c, c.pat[3].Y[0]));
   ASSERT_EQ(under.size(), 1u);
   EXPECT_EQ(under[0].substr(20), "   (   1   1   1)  1     120.50000 118.25000   0.00000");
   // A pair-distribution profile: the label alone; an XND file: phase and wavelength.
   c.gr_prf = true;
-  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]))[0].substr(20),
+  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].X[0]), window_y(c, c.pat[3].Y[0]))[0].substr(20),
             "   (   1   1   1)");
   c.gr_prf = false;
   c.pat[0].file.format_number = 106;
-  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]))[0].substr(20),
+  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].X[0]), window_y(c, c.pat[3].Y[0]))[0].substr(20),
             "   (   1   1   1)    1    1");
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
@@ -1191,8 +1191,8 @@ TEST(CardomexReflectionTexts, SteppingOnEachKindOfPlot) {
     EXPECT_EQ(info_lines(window), k.lines);
     const Pattern& m = c.pat[c.nb_patterns];
     EXPECT_EQ(m.file.short_name, "selected_(hkl)");
-    ASSERT_EQ(m.npts, 1);
-    EXPECT_FLOAT_EQ(m.x[0], k.marker_x);
+    ASSERT_EQ(m.nombre_de_points, 1);
+    EXPECT_FLOAT_EQ(m.X[0], k.marker_x);
     for (int w : {c.dlg.fit_reflections_window, c.dlg.reflections_window})
       if (w) rwkit::destroy_window(w);
     rwkit::destroy_window(c.main_window);
@@ -1260,7 +1260,7 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     Cardomex c = quiet_run();
     one_pattern(c, 1.5406f);
     Pattern& peaks = c.pat[1];
-    peaks.x = {25.0f}, peaks.y = {1100.0f}, peaks.sig = {1.0f}, peaks.npts = 1;
+    peaks.X = {25.0f}, peaks.Y = {1100.0f}, peaks.sigY = {1.0f}, peaks.nombre_de_points = 1;
     c.nb_patterns = 2;
     c.calc.search_peaks_on = true, c.calc.search_pattern = 2;
     rw_main(c, false);
@@ -1279,7 +1279,7 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     const auto labels = reflection_labels(c);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_NEAR(labels[0].y, window_y(c, label_height(c, 25.0f)) - 0.025, 1e-6);
-    c.pat[1].y[0] = 500.0f;
+    c.pat[1].Y[0] = 500.0f;
     EXPECT_NEAR(reflection_labels(c)[0].y, labels[0].y, 1e-9);
     // a height above the frame: the label at 1.2 times the frame's top
     c.gy.scale *= 100;
@@ -1287,13 +1287,13 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     // over a profile of one or two points: the observed and calculated
     // values just after the position and the observed one before it
     Cardomex d = quiet_run();
-    d.pat[0].x = {10.0f, 20.0f}, d.pat[0].y = {5.0f, 7.0f}, d.pat[0].npts = 2;
-    d.pat[1].x = {10.0f, 20.0f}, d.pat[1].y = {1.0f, 9.0f}, d.pat[1].npts = 2;
+    d.pat[0].X = {10.0f, 20.0f}, d.pat[0].Y = {5.0f, 7.0f}, d.pat[0].nombre_de_points = 2;
+    d.pat[1].X = {10.0f, 20.0f}, d.pat[1].Y = {1.0f, 9.0f}, d.pat[1].nombre_de_points = 2;
     EXPECT_FLOAT_EQ(label_height(d, 12.0f), 9.0f);
-    d.pat[1].y[1] = 2.0f;
+    d.pat[1].Y[1] = 2.0f;
     EXPECT_FLOAT_EQ(label_height(d, 12.0f), 7.0f);
-    d.pat[0].npts = d.pat[1].npts = 1;
-    d.pat[1].y[0] = 6.0f;
+    d.pat[0].nombre_de_points = d.pat[1].nombre_de_points = 1;
+    d.pat[1].Y[0] = 6.0f;
     EXPECT_FLOAT_EQ(label_height(d, 12.0f), 6.0f);
     rwkit::destroy_window(c.main_window);
   }
@@ -1324,7 +1324,7 @@ TEST(CardomexReflectionTexts, DistanceList) {
   EXPECT_EQ(lines_of(text_of(f.dir / "bragg.hkl")),
             (std::vector<std::string>{"      1       2.0840    d=  2.0840 Ni-O mult=", "      2       3.6100    d=  3.6100 Ni-O mult="}));
   // The pointer on the first distance: its label as read, leading blank kept.
-  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0])),
+  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].X[0]), window_y(c, c.pat[3].Y[0])),
             (std::vector<std::string>{"      1       2.0840    d=  2.0840 Ni-O mult=   6"}));
   rw_control(c, 2014);
   EXPECT_TRUE(window_titled(" number  distance r(A)"));
@@ -1447,10 +1447,10 @@ TEST(CardomexReflectionTexts, JanaOldFormIndexCountFromThePoint) {
       continue;
     }
     ASSERT_TRUE(c.data_read_ok) << err;
-    ASSERT_EQ(c.pat[3].npts, 2);
-    EXPECT_FLOAT_EQ(c.pat[3].x[1], 20.5f);
+    ASSERT_EQ(c.pat[3].nombre_de_points, 2);
+    EXPECT_FLOAT_EQ(c.pat[3].X[1], 20.5f);
     EXPECT_EQ(c.refl_labels, (std::vector<std::string>{"(  1  2)", "(  2  2)"}));
-    EXPECT_EQ(c.pat[0].npts, 10);
+    EXPECT_EQ(c.pat[0].nombre_de_points, 10);
   }
 }
 
@@ -1487,7 +1487,7 @@ TEST(CardomexReflectionTexts, JanaDoublet) {
   c.dlg.write_positions = true, c.dlg.write_indices_reflexion = {0}, c.dlg.write_position_reflexion = {1}, c.dlg.write_d_reflexion = {0};
   const auto positions = reflection_labels(c);
   ASSERT_EQ(positions.size(), 1u);
-  EXPECT_EQ(positions[0].text, "  " + fortran_io::write_F(c.pat[3].x[0], 12, 4));
+  EXPECT_EQ(positions[0].text, "  " + fortran_io::write_F(c.pat[3].X[0], 12, 4));
   c.dlg.write_positions = false, c.dlg.write_indices_reflexion.clear(), c.dlg.write_position_reflexion.clear(), c.dlg.write_d_reflexion.clear();
   rw_control(c, 2014);
   EXPECT_TRUE(window_titled(" number  Bragg position     (h k l)       phase     wave_id"));
@@ -1515,9 +1515,9 @@ TEST(CardomexReflectionTexts, IgorProfileBlocks) {
   c.current_format = 101;
   lecture_rietveld_file(c);
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[0].npts, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], c.pat[1].y[i]) << i;
-  ASSERT_EQ(c.pat[3].npts, 12);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c.pat[0].Y[i], c.pat[1].Y[i]) << i;
+  ASSERT_EQ(c.pat[3].nombre_de_points, 12);
   EXPECT_EQ(c.pat[3].phase[4], 1);
   EXPECT_EQ(c.pat[3].phase[5], 2);
   EXPECT_EQ(c.pat[3].phase[11], 2);
@@ -1538,7 +1538,7 @@ TEST(CardomexReflectionTexts, IgorProfileBlocks) {
   e.current_format = 101;
   lecture_rietveld_file(e);
   ASSERT_TRUE(e.data_read_ok);
-  EXPECT_EQ(e.pat[0].npts, 2);
+  EXPECT_EQ(e.pat[0].nombre_de_points, 2);
   // an indented BEGIN is no BEGIN: the notice, and the block is read
   Cardomex g = quiet_run();
   g.current_file = f.write("indented.prf", "IGOR\nWAVES     TwoTheta,       Icalc\n BEGIN\n10.0 1\n10.2 3\nEND\nX end\n");
@@ -1548,6 +1548,6 @@ TEST(CardomexReflectionTexts, IgorProfileBlocks) {
   lecture_rietveld_file(g);
   std::cerr.rdbuf(before);
   ASSERT_TRUE(g.data_read_ok);
-  EXPECT_EQ(g.pat[0].npts, 2);
+  EXPECT_EQ(g.pat[0].nombre_de_points, 2);
   EXPECT_NE(err.str().find("! Erroneous format!"), std::string::npos) << err.str();
 }

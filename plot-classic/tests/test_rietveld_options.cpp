@@ -91,9 +91,9 @@ class RietveldOptions : public testing::Test {
     for (int k = 0; k < 4; ++k) {
       Pattern& p = c.pat[k];
       p = Pattern{};
-      for (int i = 0; i < 50; ++i) p.x.push_back(x0 + 0.5f * i), p.y.push_back(k == 3 ? -5.0f : 100.0f + i * (k + 1));
-      p.sig.assign(50, 1.0f);
-      p.npts = 50;
+      for (int i = 0; i < 50; ++i) p.X.push_back(x0 + 0.5f * i), p.Y.push_back(k == 3 ? -5.0f : 100.0f + i * (k + 1));
+      p.sigY.assign(50, 1.0f);
+      p.nombre_de_points = 50;
       p.file = {101, (dir / "run.prf").string(), names[k], {}};
     }
     c.data_read_ok = true;
@@ -120,14 +120,14 @@ TEST_F(RietveldOptions, WilliamsonHallAndSizeStrainForms) {
   EXPECT_EQ(micro_structure_kind(c), 1) << "a .WHP file is a Williamson-Hall plot";
   EXPECT_EQ(rwkit::menu_item_state(508) & rwkit::MenuGrey, rwkit::MenuGrey);
   EXPECT_EQ(rwkit::menu_item_state(510) & rwkit::MenuGrey, 0);
-  const std::vector<float> x0 = c.pat[0].x, y0 = c.pat[0].y;
+  const std::vector<float> x0 = c.pat[0].X, y0 = c.pat[0].Y;
   rw_control(c, 510);
   for (std::size_t i = 0; i < x0.size(); ++i) {
-    EXPECT_FLOAT_EQ(c.pat[0].x[i], y0[i] / (x0[i] * x0[i])) << i;
-    EXPECT_FLOAT_EQ(c.pat[0].y[i], (y0[i] / x0[i]) * (y0[i] / x0[i])) << i;
+    EXPECT_FLOAT_EQ(c.pat[0].X[i], y0[i] / (x0[i] * x0[i])) << i;
+    EXPECT_FLOAT_EQ(c.pat[0].Y[i], (y0[i] / x0[i]) * (y0[i] / x0[i])) << i;
   }
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 8.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 16.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 8.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 16.0f);
   EXPECT_TRUE(c.ass_plot && c.dlg.ass_plot && c.microstructure_plot);
   EXPECT_FALSE(c.dlg.whp_plot);
   EXPECT_EQ(c.x_legend, "beta* / d*2 (A)");
@@ -136,11 +136,11 @@ TEST_F(RietveldOptions, WilliamsonHallAndSizeStrainForms) {
   EXPECT_EQ(rwkit::menu_item_state(510) & rwkit::MenuGrey, rwkit::MenuGrey);
   rw_control(c, 508);
   for (std::size_t i = 0; i < x0.size(); ++i) {
-    EXPECT_NEAR(c.pat[0].x[i], x0[i], 1e-6f * x0[i]) << i;
-    EXPECT_NEAR(c.pat[0].y[i], y0[i], 1e-6f * std::fabs(y0[i])) << i;
+    EXPECT_NEAR(c.pat[0].X[i], x0[i], 1e-6f * x0[i]) << i;
+    EXPECT_NEAR(c.pat[0].Y[i], y0[i], 1e-6f * std::fabs(y0[i])) << i;
   }
-  EXPECT_FLOAT_EQ(c.pat[0].x[1], 0.5f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[1], 0.5f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[1], 2.0f);
   EXPECT_EQ(c.x_legend, "d* (A-1)");
   EXPECT_EQ(c.y_legend, "Beta* x1000 (A-1)");
   EXPECT_TRUE(c.dlg.whp_plot && !c.ass_plot && !c.dlg.ass_plot);
@@ -156,7 +156,7 @@ TEST_F(RietveldOptions, ConversionsRefused) {
 
   read(202, "zero.whp", "! x\n  0.00000  1.00000\n  0.20000  1.50000\n");
   ASSERT_TRUE(c.data_read_ok);
-  const std::vector<float> x0 = c.pat[0].x, y0 = c.pat[0].y;
+  const std::vector<float> x0 = c.pat[0].X, y0 = c.pat[0].Y;
   const std::string legend = c.x_legend;
   struct Case {
     int id;
@@ -168,8 +168,8 @@ TEST_F(RietveldOptions, ConversionsRefused) {
     rw_control(c, k.id);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(k.said), std::string::npos) << k.id << ": " << err;
-    EXPECT_EQ(c.pat[0].x, x0) << k.id;
-    EXPECT_EQ(c.pat[0].y, y0) << k.id;
+    EXPECT_EQ(c.pat[0].X, x0) << k.id;
+    EXPECT_EQ(c.pat[0].Y, y0) << k.id;
     EXPECT_EQ(c.x_legend, legend) << k.id;
   }
   // a diffraction pattern is no micro-structure plot
@@ -179,7 +179,7 @@ TEST_F(RietveldOptions, ConversionsRefused) {
   testing::internal::CaptureStderr();
   rw_control(c, 510);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("not a micro-structure plot"), std::string::npos);
-  EXPECT_FLOAT_EQ(c.pat[0].x[0], 10.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[0], 10.0f);
 }
 
 // A .MIC reflection read as a size-strain point; a saved .ASS file lists the
@@ -193,8 +193,8 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
   c.ass_plot = true;
   read(201, "sample.mic", std::string("! micro-structure\n") + line + line);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_FLOAT_EQ(c.pat[0].x[0], 8.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 16.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].X[0], 8.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 16.0f);
   EXPECT_EQ(c.x_legend, "beta* / d*2 (A)") << "a .MIC file read as chosen: the size-strain legends";
   EXPECT_EQ(micro_structure_kind(c), 2);
 
@@ -218,15 +218,15 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
   EXPECT_TRUE(fs::exists(dir / "plain.ASS"));
   EXPECT_FALSE(fs::exists(dir / "plain"));
   EXPECT_EQ(text_of(dir / "plain.ASS"), text_of(dir / "out.ass"));
-  const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
+  const std::vector<float> x = c.pat[0].X, y = c.pat[0].Y;
   init_param(c);
   read(203, "out.ass", text_of(dir / "out.ass"));
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(micro_structure_kind(c), 2);
-  ASSERT_EQ(c.pat[0].npts, 3);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(c.pat[0].x[i], x[2 - i], 1e-5f) << i;
-    EXPECT_NEAR(c.pat[0].y[i], y[2 - i], 1e-5f) << i;
+    EXPECT_NEAR(c.pat[0].X[i], x[2 - i], 1e-5f) << i;
+    EXPECT_NEAR(c.pat[0].Y[i], y[2 - i], 1e-5f) << i;
   }
   ASSERT_EQ(c.dlg.h_ref.size(), 3u);
   EXPECT_EQ(c.dlg.h_ref[0], "(  1  1  1)");
@@ -289,9 +289,9 @@ TEST_F(RietveldOptions, MicroStructureLinesAfterTheHead) {
       ADD_FAILURE() << k.name << ": " << c.nb_patterns << " patterns";
       continue;
     }
-    EXPECT_EQ(c.pat[0].npts, k.points) << k.name;
-    EXPECT_FLOAT_EQ(c.pat[0].x[0], 0.5f) << k.name;
-    EXPECT_FLOAT_EQ(c.pat[0].y[0], 2.0f) << k.name;
+    EXPECT_EQ(c.pat[0].nombre_de_points, k.points) << k.name;
+    EXPECT_FLOAT_EQ(c.pat[0].X[0], 0.5f) << k.name;
+    EXPECT_FLOAT_EQ(c.pat[0].Y[0], 2.0f) << k.name;
     EXPECT_EQ(static_cast<int>(c.dlg.h_ref.size()), k.labels) << k.name;
   }
 }
@@ -428,7 +428,7 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   profile(4000.0f, true);
   c.title = "Second plot";
   show();
-  const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
+  const std::vector<float> x = c.pat[0].X, y = c.pat[0].Y;
   const std::size_t write_text = tpl.find('\n', tpl.find("# WRITE TEXT"));
   ASSERT_NE(write_text, std::string::npos);
   const bool names_in_template = tpl[write_text - 1] == '1';
@@ -449,8 +449,8 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   EXPECT_FALSE(c.own_styles) << "the profile curves keep their own styles' place";
   EXPECT_TRUE(c.gx.grid);
   EXPECT_EQ(c.nb_patterns, 4);
-  EXPECT_EQ(c.pat[0].x, x);
-  for (int i = 0; i < 50; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], std::sqrt(y[i])) << i;
+  EXPECT_EQ(c.pat[0].X, x);
+  for (int i = 0; i < 50; ++i) EXPECT_FLOAT_EQ(c.pat[0].Y[i], std::sqrt(y[i])) << i;
   EXPECT_TRUE(c.y_scale_sqrt);
   EXPECT_TRUE(c.x_is_tof) << "the data keep their x variable";
   EXPECT_EQ(c.title, "Second plot");
@@ -503,7 +503,7 @@ TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
     c.refl_labels.push_back("(" + std::to_string(i % 3) + " 0 1)");
     c.pat[3].phase.push_back(1 + i % 2);
   }
-  c.pat[0].wavelength = 1.5406f;
+  c.pat[0].longueur_d_onde = 1.5406f;
   c.nb_selected_patterns = 1, c.selected_pattern = 1;
   Dialog_State& s = c.dlg;
   s.write_indices = s.write_positions = true;
@@ -535,14 +535,14 @@ TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
   for (const char* w : want) EXPECT_NE(texts.find(w), std::string::npos) << w << texts;
 
   std::ofstream(dir / "plot.pgf") << text;
-  const std::vector<float> x = c.pat[3].x;
+  const std::vector<float> x = c.pat[3].X;
   init_param(c);
   c.current_file = (dir / "plot.pgf").string();
   lecture_fichier_pgf(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 5);
-  EXPECT_EQ(c.pat[3].x, x);
-  EXPECT_EQ(c.pat[4].x, x) << "the text pattern holds the reflections' points";
+  EXPECT_EQ(c.pat[3].X, x);
+  EXPECT_EQ(c.pat[4].X, x) << "the text pattern holds the reflections' points";
   EXPECT_EQ(c.pat[0].file.short_name, " obs") << "a title keeps its leading blanks";
 }
 
@@ -553,9 +553,9 @@ TEST_F(RietveldOptions, IntrinsicProfileIndices) {
   for (int k = 0; k < 19; ++k) line += k == 0 ? " 0.5000" : k == 14 ? " 2.0000" : " 0.1000";
   read(204, "fit_PF.IPC", "! Position d* ...\n" + line + "  1  1  0\n" + line + "  2  0  0\n");
   ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[0].npts, 2);
-  EXPECT_FLOAT_EQ(c.pat[0].x[0], 0.5f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 2.0f);
+  ASSERT_EQ(c.pat[0].nombre_de_points, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].X[0], 0.5f);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 2.0f);
   ASSERT_EQ(c.dlg.h_ref.size(), 2u);
   EXPECT_EQ(c.dlg.h_ref[1], "(  2  0  0)");
   EXPECT_EQ(mic_file_text(c, 1, true).substr(mic_file_text(c, 1, true).rfind("!") + 66),

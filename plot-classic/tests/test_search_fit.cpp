@@ -532,16 +532,16 @@ TEST_F(SearchFit, CurvesOfAFitCycle) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pat[k].file.short_name, titles[k]);
   EXPECT_EQ(c.style[0].colour, 255);
   EXPECT_EQ(c.style[3].marker, 8);
-  EXPECT_FLOAT_EQ(c.pat[2].y[0], 10 - 12 + 10 - 0.2f * 40);
-  ASSERT_EQ(c.pat[3].npts, 2) << "the peak on the range end gets no marker";
-  EXPECT_FLOAT_EQ(c.pat[3].x[1], 30.5f);
-  EXPECT_FLOAT_EQ(c.pat[3].y[0], 10 - 0.1f * 40);
+  EXPECT_FLOAT_EQ(c.pat[2].Y[0], 10 - 12 + 10 - 0.2f * 40);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 2) << "the peak on the range end gets no marker";
+  EXPECT_FLOAT_EQ(c.pat[3].X[1], 30.5f);
+  EXPECT_FLOAT_EQ(c.pat[3].Y[0], 10 - 0.1f * 40);
   // Cycle 2 with lower values: the extremes keep those met before.
   const std::vector<float> yo2 = {5, 40, 15};
   plot_fit(c, 2, x, yo2, yc);
   EXPECT_EQ(c.title, "Profile fitting: cycle # 2");
-  EXPECT_FLOAT_EQ(c.pat[0].y[0], 5);
-  EXPECT_FLOAT_EQ(c.pat[2].y[1], 40 - 45 + 5 - 0.2f * 45);
+  EXPECT_FLOAT_EQ(c.pat[0].Y[0], 5);
+  EXPECT_FLOAT_EQ(c.pat[2].Y[1], 40 - 45 + 5 - 0.2f * 45);
   EXPECT_EQ(c.nb_patterns, 4);
   // Time of flight: its own range; the extremes those of both fits' plots.
   auto& t = c.tof.setup;
@@ -550,9 +550,9 @@ TEST_F(SearchFit, CurvesOfAFitCycle) {
   t.Peaks[0].Position = 2000, t.Peaks[1].Position = 3500;
   const std::vector<float> tx = {1000, 2000, 3000}, to = {100, 300, 200}, tc = {100, 290, 210};
   EXPECT_EQ(tof_plot_fit(c, 1, tx, to, tc), 0);
-  ASSERT_EQ(c.pat[3].npts, 1);
-  EXPECT_FLOAT_EQ(c.pat[3].x[0], 2000);
-  EXPECT_FLOAT_EQ(c.pat[2].y[1], 300 - 290 + 5 - 0.2f * 295);
+  ASSERT_EQ(c.pat[3].nombre_de_points, 1);
+  EXPECT_FLOAT_EQ(c.pat[3].X[0], 2000);
+  EXPECT_FLOAT_EQ(c.pat[2].Y[1], 300 - 290 + 5 - 0.2f * 295);
   EXPECT_EQ(c.title, "Profile fitting: cycle # 1");
 }
 

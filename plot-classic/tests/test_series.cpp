@@ -75,7 +75,7 @@ std::string two_reflection_list() {
 void hold_a_data_file_pattern(Cardomex& c) {
   c.nb_patterns = 1;
   Pattern& p = c.pat[0];
-  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace_pattern = true;
+  p.X = {10, 20}, p.Y = {5, 6}, p.sigY = {0, 0}, p.nombre_de_points = 2, p.trace_pattern = true;
   p.file.file_name = p.file.short_name = "old.xy";
   p.file.format_number = 1;
 }
@@ -353,13 +353,13 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
   Cardomex c = run();
   for (const int id : {917, 918, 919}) {
     c.nb_patterns = 2;
-    c.pat[0].npts = 5;
+    c.pat[0].nombre_de_points = 5;
     c.pcr_file = "kept.pcr";
     c.working_directory = (dir / "w").string() + "/";
     script("selector\n");
     EXPECT_EQ(rw_control(c, id), 1);
     EXPECT_EQ(c.nb_patterns, 0) << id;
-    EXPECT_EQ(c.pat[0].npts, 0) << id;
+    EXPECT_EQ(c.pat[0].nombre_de_points, 0) << id;
     if (id == 919) {
       EXPECT_EQ(c.pcr_file, "") << "only a run of the main program keeps the control file";
     }
@@ -415,8 +415,8 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   // Phase 1 plotted: the position of (1 0 0) over the three files, downwards.
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{3, 2, 1}));
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{10, 10, 10}));
   EXPECT_EQ(c.y_legend, "Bragg position");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the series' redo button kept by the curve's reset";
   EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";  // so does the list's fresh start
@@ -480,7 +480,7 @@ TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 918), 1);
   ASSERT_EQ(c.nb_patterns, 5);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{10, 20}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{10, 20}));
   EXPECT_EQ(c.x_legend, " Temperature (K)");  // the table's fresh start keeps the run it shows: its column files name it
   EXPECT_EQ(series_state().data_file_code, "a");
   EXPECT_EQ(series_state().first_numor, 1);
@@ -545,8 +545,8 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   EXPECT_EQ(c.pat[3].file.file_name, "Unit_Cell_Volume_1");
   const Pattern& a = c.pat[10];
   EXPECT_EQ(a.file.file_name, "Cell_A_ph1_pat1");
-  ASSERT_EQ(a.npts, 5);
-  EXPECT_EQ(a.x, (std::vector<float>{0, 1, 2, 3, 4})) << "the runs' numbers: the external parameters are all 0";
+  ASSERT_EQ(a.nombre_de_points, 5);
+  EXPECT_EQ(a.X, (std::vector<float>{0, 1, 2, 3, 4})) << "the runs' numbers: the external parameters are all 0";
   EXPECT_EQ(c.x_legend, "File order");
   EXPECT_TRUE(a.trace_pattern && c.pat[0].trace_pattern && !c.pat[1].trace_pattern);
   // The cell line of the last run's control file.
@@ -554,11 +554,11 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   float cell_a = 0;
   for (std::string l; std::getline(fin, l);)
     if (l.find("#Cell Info") != std::string::npos && l.find('!') == std::string::npos) cell_a = std::stof(l);
-  EXPECT_NEAR(a.y[4], cell_a, 2e-6f);
-  EXPECT_GT(a.sig[4], 0.0f);
+  EXPECT_NEAR(a.Y[4], cell_a, 2e-6f);
+  EXPECT_GT(a.sigY[4], 0.0f);
   const auto t = Final_Outputs::Read_Seq((dir / "br.seq").string()).Table;
   ASSERT_EQ(t.Blocks.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], static_cast<float>(t.Blocks[i].Chi2));
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(c.pat[0].Y[i], static_cast<float>(t.Blocks[i].Chi2));
 }
 
 // The main program on a control file: its profile file plotted after the run.
@@ -577,7 +577,7 @@ TEST_F(Series, RunZandroviPlotsItsProfile) {
   EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nbrucite\n");
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.rietveld_plot);
-  EXPECT_GT(c.pat[0].npts, 1000);
+  EXPECT_GT(c.pat[0].nombre_de_points, 1000);
 }
 
 // A chosen .new file: the control file kept as .pcr.bak, then replaced; a
@@ -637,8 +637,8 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   ASSERT_EQ(c.nb_patterns, 6);
   EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
   EXPECT_EQ(pattern_label(c, 2), "  2- RB_1 (%)") << "the curve's name in the selection dialogs";
-  EXPECT_EQ(c.pat[1].x, (std::vector<float>{10, 20}));
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.5f, 4.7f}));
+  EXPECT_EQ(c.pat[1].X, (std::vector<float>{10, 20}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{4.5f, 4.7f}));
   EXPECT_EQ(c.x_legend, "Temperature (K)");
   EXPECT_EQ(c.y_legend, "RB_1 (%)");
   EXPECT_EQ(rw_control(c, 919), 1);
@@ -650,11 +650,11 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   ASSERT_EQ(c.nb_patterns, 13);
   EXPECT_EQ(c.pat[12].file.file_name, "(   1   1   0)");
   EXPECT_EQ(pattern_label(c, 13), " 13- (   1   1   0)");
-  EXPECT_EQ(c.pat[12].x, (std::vector<float>{100, 200}));
-  EXPECT_EQ(c.pat[12].y, (std::vector<float>{50, 100}));
+  EXPECT_EQ(c.pat[12].X, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[12].Y, (std::vector<float>{50, 100}));
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 100}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{100, 100}));
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "no step before the first";
   // the step keeps the plot's settings as the user left them
@@ -808,9 +808,9 @@ TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 2) << "the reflection's curve follows the pattern held";
   EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{5, 6}));
   EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
-  EXPECT_EQ(c.pat[1].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[1].X, (std::vector<float>{100, 200}));
   EXPECT_EQ(c.selected_pattern, 2);
   EXPECT_EQ(c.nb_selected_patterns, 2);
   EXPECT_EQ(c.title, "") << "no title over two curves";
@@ -821,7 +821,7 @@ TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
   ASSERT_EQ(c.nb_patterns, 3) << "the distance's curve follows them";
   EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
   EXPECT_EQ(c.pat[2].file.file_name, "(Fe1  - O2_556)");
-  EXPECT_FLOAT_EQ(c.pat[2].y.at(0), 2.0345f);
+  EXPECT_FLOAT_EQ(c.pat[2].Y.at(0), 2.0345f);
   EXPECT_TRUE(c.dlg.seq_dist_plot);
   // the distance list cancelled on its own: no distance curve shown
   Cardomex d = run();
@@ -912,9 +912,9 @@ TEST_F(Series, SeqBlockBeginsAtItsHeaderInTheFirstColumns) {
     series_state().seq_file = (dir / "s.seq").string();
     lecture_seq_file(c);
     ASSERT_EQ(c.nb_patterns, 5) << header;
-    EXPECT_EQ(c.pat[0].x, (std::vector<float>{20})) << header;
-    EXPECT_EQ(c.pat[0].y, (std::vector<float>{1.7f})) << header;
-    EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.7f})) << header;
+    EXPECT_EQ(c.pat[0].X, (std::vector<float>{20})) << header;
+    EXPECT_EQ(c.pat[0].Y, (std::vector<float>{1.7f})) << header;
+    EXPECT_EQ(c.pat[1].Y, (std::vector<float>{4.7f})) << header;
   }
 }
 
@@ -959,12 +959,12 @@ TEST_F(Series, SeqXValuesFollowTheDialogChoice) {
   ASSERT_EQ(c.nb_patterns, 5);
   EXPECT_TRUE(c.error_bars_on);
   EXPECT_EQ(rwkit::menu_item_state(213) & rwkit::MenuChecked, rwkit::MenuChecked) << "the error bars' menu check";
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{1, 2}));
   EXPECT_EQ(series_state().first_data_file, "s1.dat");
   EXPECT_EQ(series_state().last_data_file, "s2.dat");
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 10);
-  EXPECT_EQ(c.pat[5].x, (std::vector<float>{10, 20}));
+  EXPECT_EQ(c.pat[5].X, (std::vector<float>{10, 20}));
 }
 
 // A table whose last block is cut in its parameter lines: that parameter's
@@ -987,10 +987,10 @@ TEST_F(Series, SeqTableCutInItsLastParameters) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 7);
-  EXPECT_EQ(c.pat[5].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.pat[5].X, (std::vector<float>{1, 2}));
   EXPECT_EQ(c.pat[6].file.file_name, "Zero_1");
-  EXPECT_EQ(c.pat[6].x, (std::vector<float>{1}));
-  EXPECT_EQ(c.pat[6].npts, 1);
+  EXPECT_EQ(c.pat[6].X, (std::vector<float>{1}));
+  EXPECT_EQ(c.pat[6].nombre_de_points, 1);
   c.dlg.nb_excluded_regions = 1;
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 14) << "the second table follows the first";
@@ -1084,7 +1084,7 @@ TEST_F(Series, NextReflectionAfterACurveBehindAPattern) {
   EXPECT_EQ(rw_control(c, 2014), 1);
   ASSERT_EQ(c.nb_patterns, 1) << "a step rebuilds one curve";
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{50, 100}));
 }
 
 // The curve of a reflection list has one point per data file of line 2:
@@ -1102,9 +1102,9 @@ TEST_F(Series, ReflectionCurveReadsTheCountedDataFiles) {
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_GE(c.max_patterns, 1000) << "a first list curve makes room for 1000 curves of 1000 points";
   EXPECT_GE(c.max_points, 1000);
-  EXPECT_EQ(c.pat[0].npts, 2);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 20}));
+  EXPECT_EQ(c.pat[0].nombre_de_points, 2);
+  EXPECT_EQ(c.pat[0].X, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[0].Y, (std::vector<float>{10, 20}));
 }
 
 // A first reflection curve, drawn after the fresh start, is still a
@@ -1156,7 +1156,7 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_EQ(c.title, "") << "no title over two curves";
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
-  EXPECT_EQ(c.pat[1].y, (std::vector<float>{100, 100}));
+  EXPECT_EQ(c.pat[1].Y, (std::vector<float>{100, 100}));
   // One reflection curve picked among those shown: the title stays.
   const std::string title = c.title;
   EXPECT_EQ(rw_control(c, 113), 1);
@@ -1189,7 +1189,7 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_GE(c.nb_patterns, 1);
-  EXPECT_EQ(c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].X, (std::vector<float>{1, 2}));
   EXPECT_EQ(c.x_legend, "File order");
   EXPECT_TRUE(series_state().use_file_order);
 }
@@ -1310,14 +1310,14 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_EQ(file.rfind("NAME= Si standard\n", 0), 0u);
   EXPECT_NE(file.find("   0.01000   4.00000"), std::string::npos);
   EXPECT_NE(file.find("       29.00000\n0.0 \nEND\n"), std::string::npos);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f);
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.5406f);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(dialog_box_ito(c, peaks)) << "a wavelength that is no number";
   EXPECT_EQ(text_of(dir / "sample.ito"), file);
   EXPECT_FALSE(dialog_box_ito(c, peaks)) << "a blank zero shift";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no message for a box that is no number";
   EXPECT_EQ(text_of(dir / "sample.ito"), file);
-  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.3f) << "the wavelength read before the bad box stays";
+  EXPECT_FLOAT_EQ(c.pat[0].longueur_d_onde, 1.3f) << "the wavelength read before the bad box stays";
   // The menu command on the points selected on the plot (the series after the pattern).
   script("box 1 !No selected peaks !\nbox 1 !20 selected peaks are necessary to run ITO!\n"
          "box 1 sample.ito file has been created\n");
@@ -1325,11 +1325,11 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_EQ(rw_control(c, 413), 1);
   c.nb_patterns = 2;
   c.dlg.series_pattern = 2;
-  c.pat[1].x = {40, 41, 42, 43, 44};
+  c.pat[1].X = {40, 41, 42, 43, 44};
   c.nb_selected_points = 5;
   c.peak_list_on = true;
   EXPECT_EQ(rw_control(c, 413), 1);
-  for (int i = 0; i < 15; ++i) c.pat[1].x.push_back(45.0f + i);
+  for (int i = 0; i < 15; ++i) c.pat[1].X.push_back(45.0f + i);
   c.nb_selected_points = 20;
   EXPECT_EQ(rw_control(c, 413), 1);
   const std::string menu = text_of(dir / "sample.ito");
@@ -1367,8 +1367,8 @@ TEST_F(Series, TreorInputFile) {
   EXPECT_EQ(rw_control(c, 412), 1);
   c.nb_patterns = 2;
   c.dlg.series_pattern = 2;
-  c.pat[1].x = {40, 41};
-  c.pat[1].y = {500, 250};
+  c.pat[1].X = {40, 41};
+  c.pat[1].Y = {500, 250};
   c.nb_selected_points = 2;
   c.peak_list_on = true;
   EXPECT_EQ(rw_control(c, 412), 1);
@@ -1436,24 +1436,24 @@ TEST_F(Series, TreorDialogKeepsTheWavelength) {
     Cardomex c = run();
     c.selected_pattern = 1;
     c.pat[0].file.short_name = "sample.dat";
-    c.pat[0].wavelength = w;
+    c.pat[0].longueur_d_onde = w;
     c.nb_patterns = 2;
     c.dlg.series_pattern = 2;
-    c.pat[1].x = {40, 41};
-    c.pat[1].y = {500, 250};
+    c.pat[1].X = {40, 41};
+    c.pat[1].Y = {500, 250};
     c.nb_selected_points = 2;
     c.peak_list_on = true;
     EXPECT_EQ(rw_control(c, 412), 1);
-    EXPECT_EQ(c.pat[0].wavelength, w);
+    EXPECT_EQ(c.pat[0].longueur_d_onde, w);
     EXPECT_NE(text_of(dir / "sample.inp").find("  WAVE=" + fortran_io::write_F(w, 8, 5) + ",\n"), std::string::npos);
     // ITO likewise, with its zero shift.
     script("box 1 sample.ito file has been created\nbox 1 sample.ito file has been created\n");
     rwkit::set_dialog_answers({{.values = {{7, "123.456789"}}, .press = 8}, {.press = 8}});
-    for (int i = 0; i < 18; ++i) c.pat[1].x.push_back(42.0f + i);
+    for (int i = 0; i < 18; ++i) c.pat[1].X.push_back(42.0f + i);
     c.nb_selected_points = 20;
     EXPECT_EQ(rw_control(c, 413), 1);
     EXPECT_EQ(rw_control(c, 413), 1);
-    EXPECT_EQ(c.pat[0].wavelength, w);
+    EXPECT_EQ(c.pat[0].longueur_d_onde, w);
     EXPECT_NE(text_of(dir / "sample.ito").find(" 123.45679   4.00000"), std::string::npos) << "the zero shift kept";
   }
 }
@@ -1494,12 +1494,12 @@ TEST_F(Series, IndexingDialogHeadingsFollowTheDialogFont) {
       c.pat[0].file.short_name = "sample.dat";
       c.nb_patterns = 2;
       c.dlg.series_pattern = 2;
-      c.pat[1].x = {40, 41};
-      c.pat[1].y = {500, 250};
+      c.pat[1].X = {40, 41};
+      c.pat[1].Y = {500, 250};
       c.nb_selected_points = 2;
       c.peak_list_on = true;
       if (k.command == 413) {  // ITO asks for 20 points
-        for (int i = 0; i < 18; ++i) c.pat[1].x.push_back(42.0f + i);
+        for (int i = 0; i < 18; ++i) c.pat[1].X.push_back(42.0f + i);
         c.nb_selected_points = 20;
       }
       EXPECT_EQ(rw_control(c, k.command), 1);
@@ -1526,8 +1526,8 @@ TEST_F(Series, ConsoleProgramsRunInATerminal) {
   c.pat[0].file.short_name = "sample.dat";
   c.nb_patterns = 2;
   c.dlg.series_pattern = 2;
-  c.pat[1].x = {40, 41};
-  c.pat[1].y = {500, 250};
+  c.pat[1].X = {40, 41};
+  c.pat[1].Y = {500, 250};
   c.nb_selected_points = 2;
   c.peak_list_on = true;
   EXPECT_EQ(rw_control(c, 412), 1);

@@ -141,9 +141,9 @@ void one_peak_fit(Cardomex& c, const fs::path& file, int format) {
   for (int i = 0; i <= 200; ++i) {
     const float x = 10000.0f + 5.0f * static_cast<float>(i), u = (x - 10500.0f) / 15.0f;
     const float y = 20.0f + 500.0f * std::exp(-0.5f * u * u);
-    p.x.push_back(x), p.y.push_back(y), p.sig.push_back(10.0f * std::sqrt(y));
+    p.X.push_back(x), p.Y.push_back(y), p.sigY.push_back(10.0f * std::sqrt(y));
   }
-  p.npts = static_cast<int>(p.x.size()), p.trace_pattern = true;
+  p.nombre_de_points = static_cast<int>(p.X.size()), p.trace_pattern = true;
   p.file.format_number = format, p.file.file_name = file.string();
   c.nb_patterns = c.nb_selected_patterns = 1, c.selected_pattern = 1;
   auto& T = c.tof;
@@ -172,9 +172,9 @@ TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
     tof_profile_fitting(c, failed);
     testing::internal::GetCapturedStderr();
     const auto& p = c.pat[0];
-    ASSERT_EQ(c.tof.fit.Fit_Weights.size(), p.x.size());
-    for (std::size_t i = 0; i < p.x.size(); i += 20) {
-      const float want = format == 1 ? 1.0f / p.y[i] : 1.0f / (100.0f * p.y[i]);
+    ASSERT_EQ(c.tof.fit.Fit_Weights.size(), p.X.size());
+    for (std::size_t i = 0; i < p.X.size(); i += 20) {
+      const float want = format == 1 ? 1.0f / p.Y[i] : 1.0f / (100.0f * p.Y[i]);
       EXPECT_NEAR(c.tof.fit.Fit_Weights[i], want, 1e-4f * want) << i;
     }
   }
@@ -447,9 +447,9 @@ Cardomex one_tof_peak(const fs::path& file) {
   Pattern& p = c.pat[0];
   for (int i = 0; i < 81; ++i) {
     const float x = 14000.0f + 25.0f * i, u = (x - 15000.0f) / 120.0f;
-    p.x.push_back(x), p.y.push_back(20.0f + 500.0f * std::exp(-0.5f * u * u)), p.sig.push_back(5.0f);
+    p.X.push_back(x), p.Y.push_back(20.0f + 500.0f * std::exp(-0.5f * u * u)), p.sigY.push_back(5.0f);
   }
-  p.npts = 81, p.file.file_name = file.string(), p.file.short_name = file.filename().string();
+  p.nombre_de_points = 81, p.file.file_name = file.string(), p.file.short_name = file.filename().string();
   c.nb_patterns = 1, c.selected_pattern = 1;
   auto& s = c.tof.setup;
   s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 30;
@@ -587,9 +587,9 @@ TEST(TofFit, ExactProfileFailsKeepingTheValuesReached) {
     Pattern& p = c.pat[0];
     const auto& f = c.tof.fit;
     for (std::size_t i = 0; i < f.Data.X.size(); ++i) {
-      const auto at = std::find(p.x.begin(), p.x.end(), f.Data.X[i]);
-      ASSERT_NE(at, p.x.end());
-      p.y[static_cast<std::size_t>(at - p.x.begin())] = f.Data.Y_Calc[i];
+      const auto at = std::find(p.X.begin(), p.X.end(), f.Data.X[i]);
+      ASSERT_NE(at, p.X.end());
+      p.Y[static_cast<std::size_t>(at - p.X.begin())] = f.Data.Y_Calc[i];
     }
     const float exact = c.tof.setup.Peaks[0].Intensity;
     c.tof.setup.Peaks[0].Intensity = exact * 1.02f;

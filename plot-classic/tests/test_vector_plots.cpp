@@ -61,7 +61,7 @@ struct Plot : ::testing::Test {
     c.screen_color = 16777215, c.plot_area_color = 16777215, c.frame_color = 0;
     c.write_y_graduations = false;
     Pattern& p = c.pat[0];
-    p.x = {10, 20, 30, 40, 50}, p.y = {0, 50, 100, 25, 10}, p.npts = 5;
+    p.X = {10, 20, 30, 40, 50}, p.Y = {0, 50, 100, 25, 10}, p.nombre_de_points = 5;
     p.file.short_name = "run7.dat";
     c.x_legend = "2 Theta (deg.)", c.y_legend = "Intensity (arb. units)";  // as a 2theta reader names them
     c.nb_patterns = 1, c.data_read_ok = true;
@@ -232,8 +232,8 @@ TEST_F(Plot, HeaderPrologAndBackground) {
 
 TEST_F(Plot, CurveFrameTicksAndTexts) {
   c.title = "Run 7";
-  c.pat[0].y[2] = 120;  // above the frame after the graduations: drawn on its top edge
-  c.pat[0].x[4] = 51;   // beyond the frame's x range: left out, the line goes on
+  c.pat[0].Y[2] = 120;  // above the frame after the graduations: drawn on its top edge
+  c.pat[0].X[4] = 51;   // beyond the frame's x range: left out, the line goes on
   const auto v = lines_of(postscript_text(c, false));
   // the frame interior, then the curve: pen, colour, the points
   const int interior = find(v, "   105.00   456.00 moveto");
@@ -315,7 +315,7 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
 // x labels keep at most four.
 TEST_F(Plot, SmallYStepsKeepTheirDecimals) {
   c.write_y_graduations = true;
-  c.pat[0].y = {0, 5e-5f, 1e-4f, 2.5e-5f, 1e-5f};
+  c.pat[0].Y = {0, 5e-5f, 1e-4f, 2.5e-5f, 1e-5f};
   dessin(c);
   ASSERT_NEAR(c.gy.step, 1e-5, 1e-10);
   const auto v = lines_of(postscript_text(c, false));
@@ -324,7 +324,7 @@ TEST_F(Plot, SmallYStepsKeepTheirDecimals) {
   EXPECT_EQ(find(v, "( 0.0000)  show"), -1);
   // a step of 0.1 is no whole number of tenths in single precision: eight
   // decimals, each label the single-precision value k x 0.1
-  c.pat[0].y = {0, 0.5f, 1, 0.25f, 0.1f};
+  c.pat[0].Y = {0, 0.5f, 1, 0.25f, 0.1f};
   dessin(c);
   ASSERT_NEAR(c.gy.step, 0.1, 1e-7);
   ASSERT_EQ(c.gy.intervals, 10);
@@ -432,7 +432,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   EXPECT_EQ(std::vector<std::string>(v.begin() + at + 1, v.begin() + at + 9), plus) << "back to the centre for the line";
   // bars down to the frame bottom; error bars with caps after all curves
   c.style[0] = Plot_Style{255, 0, 0.0f, 4, 2};
-  c.pat[0].sigma = true, c.pat[0].sig = {1, 5, 1, 1, 1};
+  c.pat[0].sigma = true, c.pat[0].sigY = {1, 5, 1, 1, 1};
   c.error_bars_on = true;
   v = lines_of(postscript_text(c, false));
   at = find(v, "   211.75   594.50 moveto");
@@ -448,7 +448,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   c.error_bars_on = false;
   c.style[0] = Plot_Style{255, 0, 0.0f, 2, 2};
   c.plot_hidden_parts = false;
-  c.pat[0].x[0] = 15;
+  c.pat[0].X[0] = 15;
   v = lines_of(postscript_text(c, false));
   at = find(v, "   158.38   456.00 moveto");
   ASSERT_GT(at, 0);
@@ -460,7 +460,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   EXPECT_EQ(v[static_cast<std::size_t>(at - 1)], " 1.00 1.00 1.00  setrgbcolor") << "in the frame interior's colour";
   EXPECT_EQ(find(v, "   158.38   456.00 moveto", at + 1), at + 11) << "then the curve itself";
   c.plot_hidden_parts = true;
-  c.pat[0].x[0] = 10;
+  c.pat[0].X[0] = 10;
   // a point in an excluded region is left out while the regions apply
   c.error_bars_on = false;
   c.style[0] = Plot_Style{255, 0, 0.0f, 1, 2};
@@ -638,7 +638,7 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   c.pat[0].file.file_name = "/data/run7.prf";
   c.pat[0].file.format_number = 101;
   Pattern& r = c.pat[3];
-  r.x = {30, 30, 40}, r.y = {0, 0, 0}, r.npts = 3, r.phase = {1, 1, 1}, r.kvec = {0, 0, 2};
+  r.X = {30, 30, 40}, r.Y = {0, 0, 0}, r.nombre_de_points = 3, r.phase = {1, 1, 1}, r.kvec = {0, 0, 2};
   c.refl_labels = {"(1 0 0)", "(0 1 0)", "(1 1 0)"};
   c.nb_patterns = 4;
   c.dlg.write_indices = true;
@@ -679,7 +679,7 @@ TEST_F(Plot, PostscriptLabelsEveryReflection) {
   c.pat[0].file.file_name = "/data/run7.prf";
   c.pat[0].file.format_number = 101;
   Pattern& r = c.pat[3];
-  r.x = {20, 20.1f, 30, 30, 40}, r.y = {0, 0, 0, 0, 0}, r.npts = 5, r.phase = {1, 1, 1, 2, 2};
+  r.X = {20, 20.1f, 30, 30, 40}, r.Y = {0, 0, 0, 0, 0}, r.nombre_de_points = 5, r.phase = {1, 1, 1, 2, 2};
   r.kvec = {0, 0, 0, 0, 0}, r.wave = {1, 2, 1, 1, 1};
   c.refl_labels = {"(1 0 0)", "(1 0 0)", "(1 1 0)", "(0 0 2)", "(2 0 0)"};
   c.nb_patterns = 4;
@@ -696,7 +696,7 @@ TEST_F(Plot, PostscriptLabelsEveryReflection) {
   EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()), want);
   EXPECT_EQ(reflection_labels(c).size(), 2u) << "the screen labels the first line of a doublet only";
   // no reflection: the colour and font records alone
-  r.npts = 0;
+  r.nombre_de_points = 0;
   const auto v = lines_of(postscript_text(c, false));
   const int font = find(v, "/Times findfont  7.50 scalefont setfont", find(v, "( run7.prf:)  show"));
   ASSERT_GT(font, 0);
@@ -712,10 +712,10 @@ TEST_F(Plot, PositionLabelsKeepTheirLeadingBlanks) {
   c.pat[0].file.file_name = "/data/run7.prf";
   c.pat[0].file.format_number = 101;
   Pattern& r = c.pat[3];
-  r.x = {30}, r.y = {0}, r.npts = 1, r.phase = {1}, r.kvec = {0};
+  r.X = {30}, r.Y = {0}, r.nombre_de_points = 1, r.phase = {1}, r.kvec = {0};
   c.refl_labels = {"(1 0 0)"};
   c.nb_patterns = 4;
-  for (Pattern& p : c.pat) p.wavelength = 0;
+  for (Pattern& p : c.pat) p.longueur_d_onde = 0;
   c.dlg.write_positions = true;
   dessin(c);
   const auto v = lines_of(postscript_text(c, false));
@@ -749,8 +749,8 @@ TEST_F(Plot, ZeroLineSpansTheDrawnDifferencePoints) {
   for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
   c.pat[0].file.file_name = "/data/run7.prf";
   c.pat[0].file.format_number = 101;
-  c.pat[2].x = {10, 17, 23, 30, 37, 43, 50};
-  c.pat[2].y = {0, 0, 0, 0, 0, 0, 0}, c.pat[2].npts = 7;
+  c.pat[2].X = {10, 17, 23, 30, 37, 43, 50};
+  c.pat[2].Y = {0, 0, 0, 0, 0, 0, 0}, c.pat[2].nombre_de_points = 7;
   c.nb_patterns = 4;
   c.zero_difference_line = true;
   c.PRF_pattern[2].colour = 16711680;
@@ -818,7 +818,7 @@ TEST_F(Plot, DrawnCurveGivesItsFolder) {
 // there, so it has no label with negative labels off and, with them on, reads
 // as that value with the eight decimals of the axis.
 TEST_F(Plot, PostscriptZeroGraduationBelowZeroFollowsTheNegativeLabelSwitch) {
-  c.pat[0].y = {-3.8f, -1.0f, 0.5f, 2.0f, 2.5f};
+  c.pat[0].Y = {-3.8f, -1.0f, 0.5f, 2.0f, 2.5f};
   c.zoom_xmin = 10, c.zoom_xmax = 50, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_on = true;
   Axis_Graduations& g = c.gy;
   g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;

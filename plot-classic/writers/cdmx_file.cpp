@@ -529,14 +529,14 @@ void open_cdmx_file(Cardomex& c) {
   for (std::size_t k = 0; all_read && k < files.size() && static_cast<int>(k) < c.nb_patterns; ++k) {
     const Cdmx_File& f = files[k];
     Pattern& p = c.pat[k];
-    for (int i = 0; i < p.npts; ++i) p.x[i] *= f.mult_x, p.y[i] *= f.mult_y;
+    for (int i = 0; i < p.nombre_de_points; ++i) p.X[i] *= f.mult_x, p.Y[i] *= f.mult_y;
     // the sigmas scaled with Y, as the Multiply command scaled them
     if (p.sigma && c.use_sigmas)
-      for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= f.mult_y;
+      for (int i = 0; i < p.nombre_de_points && i < static_cast<int>(p.sigY.size()); ++i) p.sigY[i] *= f.mult_y;
     if (std::fabs(f.offset_x) > 1e-6f)
-      for (int i = 0; i < p.npts; ++i) p.x[i] += f.offset_x;
+      for (int i = 0; i < p.nombre_de_points; ++i) p.X[i] += f.offset_x;
     if (std::fabs(f.offset_y) > 1e-6f)
-      for (int i = 0; i < p.npts; ++i) p.y[i] += f.offset_y;
+      for (int i = 0; i < p.nombre_de_points; ++i) p.Y[i] += f.offset_y;
   }
   if (all_read) {
     c.data_read_ok = true;

@@ -29,7 +29,7 @@ std::string padded(const std::string& s, std::size_t w) { return s.size() >= w ?
 bool constant_wavelength(const Cardomex& c) { return !c.x_is_tof && !c.x_is_energy; }
 
 std::string wave_line(const Cardomex& c, const Pattern& p, const std::string& lead) {
-  const float w1 = p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength;
+  const float w1 = p.longueur_d_onde > 1e-6f ? p.longueur_d_onde : c.default_wavelength;
   return fortran_io::format("(A,3(2X,F10.5))",
                             {Value{lead}, Value{w1}, Value{c.second_wavelength}, Value{c.lambda_ratio}});
 }
@@ -51,8 +51,8 @@ bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::
 // Decimals of the abscissae of a pattern's points in [lo, hi].
 int x_decimals(const Pattern& p, float lo = -std::numeric_limits<float>::infinity(),
                float hi = std::numeric_limits<float>::infinity()) {
-  const std::size_t n = std::min(p.x.size(), static_cast<std::size_t>(std::max(p.npts, 0)));
-  return PF::X_Decimals(std::span<const float>(p.x.data(), n), lo, hi);
+  const std::size_t n = std::min(p.X.size(), static_cast<std::size_t>(std::max(p.nombre_de_points, 0)));
+  return PF::X_Decimals(std::span<const float>(p.X.data(), n), lo, hi);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void stem_and_extension(const std::string& path, std::string& stem, std::string&
 std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
   const bool difference = e.keyword == "SUBSTRACT";
   const int cur = std::clamp(e.pattern > 0 ? e.pattern : c.selected_pattern, 1, std::max(1, c.nb_patterns + 2));
-  if (cur > static_cast<int>(c.pat.size()) || c.pat[cur - 1].npts == 0) {
+  if (cur > static_cast<int>(c.pat.size()) || c.pat[cur - 1].nombre_de_points == 0) {
     message(c, "! No pattern to save !", "Cardomex message:");
     return {};
   }
@@ -140,16 +140,16 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
                           : with_esd ? "(1X," + x_field + ",2F15.5)"
                                      : "(1X," + x_field + ",F15.5)";
   std::vector<std::vector<Value>> rows;
-  for (int i = 0; i < p.npts; ++i) {
-    if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;
-    const float y = e.factor * p.y[i];
+  for (int i = 0; i < p.nombre_de_points; ++i) {
+    if (p.X[i] < e.xmin || p.X[i] > e.xmax) continue;
+    const float y = e.factor * p.Y[i];
     if (tof_pair) {
-      const float s1 = i < c.pat[0].npts ? c.pat[0].sig[i] : 0.0f, s2 = i < c.pat[1].npts ? c.pat[1].sig[i] : 0.0f;
-      rows.push_back({Value{p.x[i]}, Value{y}, Value{e.factor * std::sqrt(s1 * s1 + s2 * s2)}});
+      const float s1 = i < c.pat[0].nombre_de_points ? c.pat[0].sigY[i] : 0.0f, s2 = i < c.pat[1].nombre_de_points ? c.pat[1].sigY[i] : 0.0f;
+      rows.push_back({Value{p.X[i]}, Value{y}, Value{e.factor * std::sqrt(s1 * s1 + s2 * s2)}});
     } else if (with_esd) {
-      rows.push_back({Value{p.x[i]}, Value{y}, Value{e.factor * p.sig[i]}});
+      rows.push_back({Value{p.X[i]}, Value{y}, Value{e.factor * p.sigY[i]}});
     } else {
-      rows.push_back({Value{p.x[i]}, Value{y}});
+      rows.push_back({Value{p.X[i]}, Value{y}});
     }
   }
   if (rows.empty() && e.cmd) {
@@ -170,17 +170,17 @@ Instrm0_Export instrm0_from_data(const Cardomex& c) {
   Instrm0_Export e;
   const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const Pattern& p = c.pat[cur - 1];
-  if (p.npts < 2) return e;
-  e.xmin = p.x[0];
-  e.xmax = p.x[p.npts - 1];
-  e.step = (e.xmax - e.xmin) / static_cast<float>(p.npts - 1);
+  if (p.nombre_de_points < 2) return e;
+  e.xmin = p.X[0];
+  e.xmax = p.X[p.nombre_de_points - 1];
+  e.step = (e.xmax - e.xmin) / static_cast<float>(p.nombre_de_points - 1);
   return e;
 }
 
 std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const Pattern& p = c.pat[cur - 1];
-  if (p.npts < 2 || !(e.step > 0.0f) || !(e.xmax >= e.xmin)) {
+  if (p.nombre_de_points < 2 || !(e.step > 0.0f) || !(e.xmax >= e.xmin)) {
     message(c, "! The pattern has no usable step for an INSTRM_0 file !", "Cardomex message:");
     return {};
   }
@@ -215,11 +215,11 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   // number of counters (the header says so for these formats alone)
   const int format = p.file.format_number;
   const float m = format == 3 || format == 7 ? mean_detector_number() : 1.0f;
-  std::vector<float> counted(p.y.begin(), p.y.begin() + p.npts);
+  std::vector<float> counted(p.Y.begin(), p.Y.begin() + p.nombre_de_points);
   for (float& v : counted) v *= m;
-  const std::span<const float> xs(p.x.data(), p.npts), ys(counted.data(), counted.size());
+  const std::span<const float> xs(p.X.data(), p.nombre_de_points), ys(counted.data(), counted.size());
   std::vector<float> y2;
-  TELK_Math_General::Second_Derivative(xs, ys, p.npts, y2);
+  TELK_Math_General::Second_Derivative(xs, ys, p.nombre_de_points, y2);
   std::vector<long long> counts(n);
   // A step that falls on a point gives that point's count: the spline only
   // fills the places between the points (off by a rounding of x it would
@@ -234,7 +234,7 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
     if (ascending && at != xs.end() && std::fabs(*at - t) <= on_point)
       v = counted[static_cast<std::size_t>(at - xs.begin())];
     else
-      TELK_Math_General::Splint(xs, ys, y2, p.npts, static_cast<float>(t), v, spline_coincidence);
+      TELK_Math_General::Splint(xs, ys, y2, p.nombre_de_points, static_cast<float>(t), v, spline_coincidence);
     counts[k] = static_cast<long long>(std::floor(v + 0.5f));
   }
   std::vector<std::vector<Value>> rows;
@@ -323,7 +323,7 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
   for (int k = 0; k < n; ++k)
     x_fields[k] = "F16." + std::to_string(std::max(5, x_decimals(c.pat[k])));
   int most = 0;
-  for (int k = 0; k < n; ++k) most = std::max(most, c.pat[k].npts);
+  for (int k = 0; k < n; ++k) most = std::max(most, c.pat[k].nombre_de_points);
   std::vector<std::string> formats;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < most; ++i) {
@@ -336,17 +336,17 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
     bool value = false;
     for (int k = 0; k < n; ++k) {
       const Pattern& p = c.pat[k];
-      const bool has = i < p.npts;
+      const bool has = i < p.nombre_de_points;
       if (chosen(e.x, k)) {
-        cell(has, x_fields[k], has ? p.x[i] : 0.0f);
+        cell(has, x_fields[k], has ? p.X[i] : 0.0f);
         value = value || has;
       }
       if (chosen(e.y, k)) {
         // only strictly inside the plot's range; elsewhere the cells stay, as
         // missing values, so that the columns keep their places
-        const bool in = has && e.xmin < p.x[i] && p.x[i] < e.xmax;
-        cell(in, "F16.5", in ? p.y[i] : 0.0f);
-        if (c.error_bars_on) cell(in, "F16.5", in ? p.sig[i] : 0.0f);
+        const bool in = has && e.xmin < p.X[i] && p.X[i] < e.xmax;
+        cell(in, "F16.5", in ? p.Y[i] : 0.0f);
+        if (c.error_bars_on) cell(in, "F16.5", in ? p.sigY[i] : 0.0f);
         value = value || in;
       }
     }
@@ -389,11 +389,11 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
     for (std::size_t cj = 0; cj < cols.size(); ++cj)
       fmt += cj != ci ? "," + empty : c.error_bars_on ? ",'\t',F15.5,'\t',F15.5" : ",'\t',F15.5";
     fmt += ")";
-    for (int i = 0; i < p.npts; ++i) {
-      if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;
+    for (int i = 0; i < p.nombre_de_points; ++i) {
+      if (p.X[i] < e.xmin || p.X[i] > e.xmax) continue;
       formats.push_back(fmt);
-      rows.push_back(c.error_bars_on ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
-                                  : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
+      rows.push_back(c.error_bars_on ? std::vector<Value>{Value{p.X[i]}, Value{p.Y[i]}, Value{p.sigY[i]}}
+                                  : std::vector<Value>{Value{p.X[i]}, Value{p.Y[i]}});
     }
   }
   // the extension joins the name before it becomes the current one (the

@@ -142,14 +142,14 @@ void plot_hp(Hp& o) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
     if (!p.trace_pattern) continue;
     const Plot_Style s = get_plot_features(c, k).style;
-    const bool symbols = std::fabs(s.size) > 1.0e-5f && p.npts > 0;
+    const bool symbols = std::fabs(s.size) > 1.0e-5f && p.nombre_de_points > 0;
     const bool joined = s.style >= 1 && s.style <= 3;  // solid, dashed and dotted curves are drawn solid
     bool first = true;
-    for (int i = 0; i < p.npts; ++i) {
+    for (int i = 0; i < p.nombre_de_points; ++i) {
       if (plot_point_hidden(c, k, i)) continue;
-      const float x = o.px(p.x[static_cast<std::size_t>(i)]);
+      const float x = o.px(p.X[static_cast<std::size_t>(i)]);
       if (x < o.xl || x > o.xr) continue;
-      const float y = std::clamp(o.py(p.y[static_cast<std::size_t>(i)]), o.yb, o.yt);
+      const float y = std::clamp(o.py(p.Y[static_cast<std::size_t>(i)]), o.yb, o.yt);
       if (joined) {
         if (first) o.pu(x, y);
         else o.pd(x, y);
@@ -166,12 +166,12 @@ void plot_hp(Hp& o) {
   if (!c.error_bars_on) return;
   for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
-    for (int i = 0; i < p.npts && i < static_cast<int>(sig.size()); ++i) {
+    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sigY;
+    for (int i = 0; i < p.nombre_de_points && i < static_cast<int>(sig.size()); ++i) {
       if (plot_point_hidden(c, k, i)) continue;
-      const float x = o.px(p.x[static_cast<std::size_t>(i)]);
+      const float x = o.px(p.X[static_cast<std::size_t>(i)]);
       if (x < o.xl || x > o.xr) continue;
-      const float y = std::clamp(o.py(p.y[static_cast<std::size_t>(i)]), o.yb, o.yt);
+      const float y = std::clamp(o.py(p.Y[static_cast<std::size_t>(i)]), o.yb, o.yt);
       const float h = sig[static_cast<std::size_t>(i)] * o.sy;
       o.pu(x, y - h), o.pd(x, y + h);
       o.pu(x - 25, y + h), o.pd(x + 25, y + h);
@@ -188,14 +188,14 @@ void trace_zero_difference_hp(Hp& o) {
   const float y = o.yb - (c.difference_offset + c.gy.axis_min) * o.sy;
   // from the first to the last point of the difference curve inside the frame
   int first = -1, last = -1;
-  for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
-    if (const float x = o.px(d.x[static_cast<std::size_t>(i)]); x >= o.xl && x <= o.xr) {
+  for (int i = 0; i < d.nombre_de_points && i < static_cast<int>(d.X.size()); ++i)
+    if (const float x = o.px(d.X[static_cast<std::size_t>(i)]); x >= o.xl && x <= o.xr) {
       if (first < 0) first = i;
       last = i;
     }
   if (first >= 0) {
-    o.pu(o.px(d.x[static_cast<std::size_t>(first)]), y);
-    o.pd(o.px(d.x[static_cast<std::size_t>(last)]), y);
+    o.pu(o.px(d.X[static_cast<std::size_t>(first)]), y);
+    o.pd(o.px(d.X[static_cast<std::size_t>(last)]), y);
   }
 }
 
@@ -213,7 +213,7 @@ void trace_ligne_verticale_hp(Hp& o) {
 
 void reference_lines_hp(Hp& o) {
   const Cardomex& c = o.c;
-  if (c.zero_difference_line && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].npts > 0) trace_zero_difference_hp(o);
+  if (c.zero_difference_line && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].nombre_de_points > 0) trace_zero_difference_hp(o);
   if (c.dlg.draw_horizontal_line) trace_ligne_horizontale_hp(o);
   if (c.dlg.draw_vertical_line) trace_ligne_verticale_hp(o);
   // the diagonal of a single-crystal plot, but for the intensities against sin(theta)/lambda

@@ -35,15 +35,15 @@ struct Point {
 std::string scan_line(const Pattern& p, int j, int fmt) {
   // a UXD scan: its smallest and largest angles, whichever way it runs; an
   // XRDML scan: its start and end positions
-  const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
-  const float xmin = fmt == 58 ? p.x[0] : *lo, xmax = fmt == 58 ? p.x[p.npts - 1] : *hi;
+  const auto [lo, hi] = std::minmax_element(p.X.begin(), p.X.begin() + p.nombre_de_points);
+  const float xmin = fmt == 58 ? p.X[0] : *lo, xmax = fmt == 58 ? p.X[p.nombre_de_points - 1] : *hi;
   // the step the file declares, else the mean step of the points
   const float step = p.step_size != 0.0f ? p.step_size
-                     : p.npts > 1       ? (xmax - xmin) / static_cast<float>(p.npts - 1)
+                     : p.nombre_de_points > 1       ? (xmax - xmin) / static_cast<float>(p.nombre_de_points - 1)
                                         : 0.0f;
   return fortran_io::write_I(j, 3) + "     " + "  " + f(xmin, 15, 5) + "  " + f(xmax, 15, 5) + "  " + f(step, 15, 5) +
-         "  " + f(p.counting_time, 15, 5) + fortran_io::write_I(p.npts, 8) + std::string(10, ' ') +
-         f(p.counting_time * static_cast<float>(p.npts) / 60.0f, 8, 0);
+         "  " + f(p.counting_time, 15, 5) + fortran_io::write_I(p.nombre_de_points, 8) + std::string(10, ' ') +
+         f(p.counting_time * static_cast<float>(p.nombre_de_points) / 60.0f, 8, 0);
 }
 
 // Sorted by angle, points closer than 1e-6 averaged.
@@ -99,13 +99,13 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   long long n = 0;
   for (int j = 0; j < m; ++j) {
     const Pattern& p = c.pat[j];
-    if (p.npts < 1 || !(p.counting_time > 0.0f)) {
+    if (p.nombre_de_points < 1 || !(p.counting_time > 0.0f)) {
       message(c, "! Scan " + std::to_string(j + 1) + " has no counting time: the scans cannot be normalised !",
               "Cardomex message: constant time normalization");
       return {};
     }
-    total += static_cast<double>(p.counting_time) * p.npts;
-    n += p.npts;
+    total += static_cast<double>(p.counting_time) * p.nombre_de_points;
+    n += p.nombre_de_points;
   }
   const float mean = static_cast<float>(total / static_cast<double>(n));
   const std::string data = trim(c.pat[0].file.file_name);
@@ -115,7 +115,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   const std::string name = split.folder + base + "_INSTRM10.dat";  // beside the data file, where the reload looks
   c.working_directory = split.folder;  // where the file dialogs start
   const Pattern& p1 = c.pat[0];
-  const float w1 = p1.wavelength > 1e-6f ? p1.wavelength : c.default_wavelength;
+  const float w1 = p1.longueur_d_onde > 1e-6f ? p1.longueur_d_onde : c.default_wavelength;
   std::vector<std::string> h = {
       "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              " + rtrim(measure_date()),
       "! SAMPLE:            " + rtrim(c.title), "! DIFFRACTOMETER:    " + rtrim(c.pat[0].diffractometer),
@@ -135,7 +135,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   for (int j = 0; j < m; ++j) {
     const Pattern& p = c.pat[j];
     const float k = mean / p.counting_time;
-    for (int i = 0; i < p.npts; ++i) pts.push_back({p.x[i], p.y[i] * k, std::sqrt(std::fabs(p.y[i])) * k});
+    for (int i = 0; i < p.nombre_de_points; ++i) pts.push_back({p.X[i], p.Y[i] * k, std::sqrt(std::fabs(p.Y[i])) * k});
   }
   if (m > 1) pts = joined(std::move(pts));
   std::vector<std::vector<Value>> rows;

@@ -153,7 +153,7 @@ std::string composed_text(const Cardomex& c, int i, float wavelength) {
   const Dialog_State& s = c.dlg;
   std::string text = s.write_indices ? reflection_label(c, 4, i) : std::string();
   if (!s.write_positions) return text;
-  const float x = c.pat[3].x[static_cast<std::size_t>(i)];
+  const float x = c.pat[3].X[static_cast<std::size_t>(i)];
   std::string comment;
   if (wavelength < 1.0e-6f || c.x_space != 1) {
     comment = write_F(x, 12, 4);
@@ -171,7 +171,7 @@ std::string composed_text(const Cardomex& c, int i, float wavelength) {
 void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::string>& L) {
   const Pattern& q = c.pat[static_cast<std::size_t>(p - 1)];
   const auto xy = [](float x, float y) { return write_F(x, 15, 7) + write_F(y, 15, 7); };
-  const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
+  const int n = std::min({q.nombre_de_points, static_cast<int>(q.X.size()), static_cast<int>(q.Y.size())});
   if (text_pattern && !profile_texts(c)) {  // a reflection file's positions, at their labels' height
     L.push_back("#   DATA: X Y TEXT");
     for (const float x : c.reflection_file_x) L.push_back(xy(x, label_height(c, x)) + write_F(x, 15, 7));
@@ -180,24 +180,24 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
   if (text_pattern) {
     const Pattern& r = c.pat[3];
     const int first = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
-    const float wave = c.pat[static_cast<std::size_t>(first - 1)].wavelength;
+    const float wave = c.pat[static_cast<std::size_t>(first - 1)].longueur_d_onde;
     L.push_back("#   DATA: X Y TEXT");
-    for (int i = 0; i < r.npts; ++i) L.push_back(xy(r.x[i], r.y[i]) + "     " + composed_text(c, i, wave));
+    for (int i = 0; i < r.nombre_de_points; ++i) L.push_back(xy(r.X[i], r.Y[i]) + "     " + composed_text(c, i, wave));
     return;
   }
   if (p >= 4 && result_file_plot(c)) {
     L.push_back("#   DATA: X Y COMMENT");
-    for (int i = 0; i < n; ++i) L.push_back(xy(q.x[i], q.y[i]) + "     " + reflection_label(c, p, i));
+    for (int i = 0; i < n; ++i) L.push_back(xy(q.X[i], q.Y[i]) + "     " + reflection_label(c, p, i));
     return;
   }
   if (c.crystal_prf_plot && p == 1) {  // single-crystal intensities with their reflections
     L.push_back("#   DATA: X Y COMMENT");
     for (int i = 0; i < n; ++i) {
-      std::string line = xy(q.x[i], q.y[i]) + "     ";
+      std::string line = xy(q.X[i], q.Y[i]) + "     ";
       if (c.plot_F2_F2) {
         line += reflection_label(c, 1, i);
       } else {
-        const float calc = c.nb_patterns >= 2 && i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
+        const float calc = c.nb_patterns >= 2 && i < c.pat[1].nombre_de_points ? c.pat[1].Y[i] : 0.0f;
         line += " " + write_F(calc, 12, 4) + "     " + reflection_label(c, 1, i);
       }
       L.push_back(line);
@@ -208,7 +208,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
     L.push_back("#   DATA: X Y COMMENT");
     for (int i = 0; i < n; ++i) {
       const auto par = i < static_cast<int>(c.Profile_parameter.size()) ? c.Profile_parameter[i] : std::array<float, 3>{};
-      L.push_back(xy(q.x[i], q.y[i]) + "     " + " " + write_F(q.x[i], 10, 4) + "   " + write_F(par[0], 10, 2) +
+      L.push_back(xy(q.X[i], q.Y[i]) + "     " + " " + write_F(q.X[i], 10, 4) + "   " + write_F(par[0], 10, 2) +
                   write_F(par[1], 8, 4) + write_F(par[2], 8, 4));
     }
     return;
@@ -216,15 +216,15 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
   if (c.pgf_reflections && p == c.pgf_reflection_pattern) {  // texts a graphics file gave its points
     L.push_back("#   DATA: X Y COMMENT");
     for (int i = 0; i < n; ++i)
-      L.push_back(xy(q.x[i], q.y[i]) + "     " +
+      L.push_back(xy(q.X[i], q.Y[i]) + "     " +
                   (i < static_cast<int>(c.pgf_reflection_texts.size()) ? text::rtrim(c.pgf_reflection_texts[i]) : std::string()));
     return;
   }
   const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars_on);
   L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
   for (int i = 0; i < n; ++i) {
-    std::string line = xy(q.x[i], q.y[i]);
-    if (sigmas) line += write_F(i < static_cast<int>(q.sig.size()) ? q.sig[i] : 0.0f, 15, 7);
+    std::string line = xy(q.X[i], q.Y[i]);
+    if (sigmas) line += write_F(i < static_cast<int>(q.sigY.size()) ? q.sigY[i] : 0.0f, 15, 7);
     L.push_back(line);
   }
 }
@@ -239,7 +239,7 @@ void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool t
   L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
   if (!tpl && !text_pattern && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + text::rtrim(q.file.file_name));
   if (!text_pattern && !trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + text::rtrim(q.file.short_name));
-  const int points = text_pattern && !profile_texts(c) ? static_cast<int>(c.reflection_file_x.size()) : q.npts;
+  const int points = text_pattern && !profile_texts(c) ? static_cast<int>(c.reflection_file_x.size()) : q.nombre_de_points;
   if (!tpl) L.push_back("#  NUMBER OF POINTS : " + write_I(points, 10));
   L.push_back("#            MARKER : " + write_I(st.marker, 6));
   L.push_back("#              SIZE : " + write_F(st.size, 6, 1));
@@ -509,15 +509,15 @@ bool Pgf_Reader::frame(const std::string& v) {
 bool Pgf_Reader::points(const std::string&, int columns) {
   Pattern* p = current();
   if (!p) return false;
-  if (p->npts == 0) return no_point_count();
-  const int n = p->npts;
-  p->x.assign(n, 0.0f), p->y.assign(n, 0.0f), p->sig.assign(n, 0.0f);
+  if (p->nombre_de_points == 0) return no_point_count();
+  const int n = p->nombre_de_points;
+  p->X.assign(n, 0.0f), p->Y.assign(n, 0.0f), p->sigY.assign(n, 0.0f);
   for (int i = 0; i < n; ++i) {
     if (at >= lines.size()) return stop("the file ends after " + std::to_string(i) + " of " + std::to_string(n) + " points");
     const auto items = free_items(lines[at++]);
     const std::size_t want = columns == 3 ? 3 : 2;
-    if (items.size() < want || !read_real(items[0], p->x[i]) || !read_real(items[1], p->y[i]) ||
-        (want == 3 && !read_real(items[2], p->sig[i])))
+    if (items.size() < want || !read_real(items[0], p->X[i]) || !read_real(items[1], p->Y[i]) ||
+        (want == 3 && !read_real(items[2], p->sigY[i])))
       return stop(std::string(want == 3 ? "x, y and sigma" : "x and y") + " expected");
   }
   p->sigma = columns == 3;
@@ -530,19 +530,19 @@ bool Pgf_Reader::points(const std::string&, int columns) {
 bool Pgf_Reader::text_points(bool labels) {
   Pattern* p = current();
   if (!p) return false;
-  if (p->npts == 0) return no_point_count();
-  if (p->npts > c.max_refl) {
+  if (p->nombre_de_points == 0) return no_point_count();
+  if (p->nombre_de_points > c.max_refl) {
     message(c, "! Increase MaxRefl and MaxPoints in \"Cardomex.set\" to plot all data points !", "Cardomex message: ");
-    p->npts = c.max_refl;
+    p->nombre_de_points = c.max_refl;
   }
-  const int n = p->npts;
-  p->x.assign(n, 0.0f), p->y.assign(n, 0.0f), p->sig.assign(n, 0.0f);
+  const int n = p->nombre_de_points;
+  p->X.assign(n, 0.0f), p->Y.assign(n, 0.0f), p->sigY.assign(n, 0.0f);
   std::vector<std::string> texts(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     if (at >= lines.size()) return stop("the file ends after " + std::to_string(i) + " of " + std::to_string(n) + " points");
     const std::string l = trim(lines[at++]);
     const auto items = free_items(l);
-    if (items.size() < 2 || !read_real(items[0], p->x[i]) || !read_real(items[1], p->y[i]))
+    if (items.size() < 2 || !read_real(items[0], p->X[i]) || !read_real(items[1], p->Y[i]))
       return stop("x, y and a comment expected");
     // the comment: what follows the second blank-separated field
     std::size_t k = l.find_first_of(" \t");
@@ -761,7 +761,7 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
     if (n == 0) return stop_said("! NUMBER OF POINTS = 0 !", "Cardomex message: ");
     if (n < 0) return stop("a number of points expected");
     if (n > c.max_points) increase_maxpoints(c, n), n = c.max_points;
-    p->npts = n;
+    p->nombre_de_points = n;
   } else if (starts(line, "FORMAT")) {
     p->file.format_number = n;
   } else if (starts(line, "MARKER")) {
@@ -789,7 +789,7 @@ void Pgf_Reader::finish() {
   if (tpl) return finish_template();
   for (int k = 0; k < counter; ++k) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k)];
-    if (p.npts == 0 || static_cast<int>(p.x.size()) != p.npts) {
+    if (p.nombre_de_points == 0 || static_cast<int>(p.X.size()) != p.nombre_de_points) {
       stop("pattern " + std::to_string(k + 1) + " has no point block of its NUMBER OF POINTS");
       c.nb_patterns = 0;
       forget_point_texts(c);

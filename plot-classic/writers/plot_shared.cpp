@@ -26,12 +26,12 @@ std::vector<std::pair<int, int>> error_bar_patterns(const Cardomex& c) {
 
 bool plot_point_hidden(const Cardomex& c, int k, int i) {
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  if (c.dlg.excluded_regions_on) return !p.fit_result && test_zone_exclue(c, p.x[static_cast<std::size_t>(i)]);
+  if (c.dlg.excluded_regions_on) return !p.fit_result && test_zone_exclue(c, p.X[static_cast<std::size_t>(i)]);
   // only the profiles themselves share their points with the observed and calculated ones
   if (!c.rietveld_plot || k > 3 || c.nb_patterns < 2) return false;
   const Pattern &obs = c.pat[0], &calc = c.pat[1];
-  return i < obs.npts && i < calc.npts && obs.y[static_cast<std::size_t>(i)] < 1.0e-6f &&
-         calc.y[static_cast<std::size_t>(i)] < 1.0e-6f;
+  return i < obs.nombre_de_points && i < calc.nombre_de_points && obs.Y[static_cast<std::size_t>(i)] < 1.0e-6f &&
+         calc.Y[static_cast<std::size_t>(i)] < 1.0e-6f;
 }
 
 std::vector<float> graduation_offsets(const Axis_Graduations& g, float extent) {

@@ -82,13 +82,13 @@ void save_background_points(Cardomex& c) {
   if (path.empty()) return;  // the points stay pending
   const Pattern& q = series(c);
   const Pattern& data = c.pat[static_cast<std::size_t>(shown(c) - 1)];
-  const int n = q.npts;
+  const int n = q.nombre_de_points;
   std::vector<std::string> b = {"! Data file : " + trim(data.file.file_name),
                                 "! Format:    " + write_I(data.file.format_number, 4),
                                 "! Number of background points: " + write_I(n, 6), "! background:  positions   intensity: ",
                                 "!" + std::string(38, '-')};
   const std::size_t head = b.size();
-  for (int i = 0; i < n; ++i) b.push_back("  " + write_F(q.x[i], 15, 5) + "  " + write_F(q.y[i], 15, 5));
+  for (int i = 0; i < n; ++i) b.push_back("  " + write_F(q.X[i], 15, 5) + "  " + write_F(q.Y[i], 15, 5));
   if (!append_block(c, path, b)) return;
   const std::string name = trim(c.selected_short_name);
   message(c, " The " + name + " has been created: it contains " + write_I(n, 5) + " background points",
@@ -116,7 +116,7 @@ void save_selected_points(Cardomex& c) {
     }
   const int r = c.nb_selected_patterns == 1 ? shown(c) : reference;
   const Pattern& ref = c.pat[static_cast<std::size_t>(r - 1)];
-  const float wave = ref.wavelength;
+  const float wave = ref.longueur_d_onde;
   // the conversion constant of time-of-flight (microseconds a A) or energy (keV A) data
   const float cc = r >= 1 && r <= static_cast<int>(c.dlg.p1.size()) ? c.dlg.p1[static_cast<std::size_t>(r - 1)] : 0.0f;
   const std::string path = choose_point_file(c, c.selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
@@ -157,8 +157,8 @@ void save_selected_points(Cardomex& c) {
     b.push_back("#" + std::string(80, '-'));
     const std::size_t first_point = b.size();
     const Pattern& q = series(c);
-    for (int k = 0; k < q.npts && kind && space >= 1 && space <= 5; ++k) {
-      const double x = q.x[k], I = q.y[k];
+    for (int k = 0; k < q.nombre_de_points && kind && space >= 1 && space <= 5; ++k) {
+      const double x = q.X[k], I = q.Y[k];
       std::string line = write_I(k + 1, 4) + write_F(x, 16, 5);
       const auto put = [&line](double v) { line += write_F(v, 16, 5); };
       // the column of the data's own variable from d: 2theta, c d (tof) or c/d (energy)

@@ -131,11 +131,11 @@ void gestion_parties_cachees_ps(Ps& o, int k, const Plot_Style& s) {
   const Pattern& p = o.c.pat[static_cast<std::size_t>(k - 1)];
   bool any = false;
   float x0 = 0, y0 = 0;
-  for (int i = 0; i < p.npts; ++i) {
+  for (int i = 0; i < p.nombre_de_points; ++i) {
     if (plot_point_hidden(o.c, k, i)) continue;
-    const float x = o.page_x(p.x[i]);
+    const float x = o.page_x(p.X[i]);
     if (!o.inside_x(x)) continue;
-    const float y = o.clamp_y(o.page_y(p.y[i]));
+    const float y = o.clamp_y(o.page_y(p.Y[i]));
     if (!any) {
       o.colour(s.style == 5 ? s.colour : o.c.plot_area_color);
       x0 = x, y0 = y, any = true;
@@ -163,10 +163,10 @@ void plot_ps(Ps& o) {
     o.pen(s.pen_width);
     o.colour(s.colour);
     const auto each_point = [&](auto&& draw) {
-      for (int i = 0; i < p.npts; ++i) {
+      for (int i = 0; i < p.nombre_de_points; ++i) {
         if (plot_point_hidden(c, k, i)) continue;
-        const float x = o.page_x(p.x[i]);
-        if (o.inside_x(x)) draw(x, o.clamp_y(o.page_y(p.y[i])));
+        const float x = o.page_x(p.X[i]);
+        if (o.inside_x(x)) draw(x, o.clamp_y(o.page_y(p.Y[i])));
       }
     };
     if (s.size > 1.0e-6f) {
@@ -195,13 +195,13 @@ void plot_ps(Ps& o) {
   if (!c.error_bars_on) return;
   for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
+    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sigY;
     o.pen(last.pen_width);
-    for (int i = 0; i < p.npts && i < static_cast<int>(sig.size()); ++i) {
+    for (int i = 0; i < p.nombre_de_points && i < static_cast<int>(sig.size()); ++i) {
       if (plot_point_hidden(c, k, i)) continue;
-      const float x = o.page_x(p.x[i]);
+      const float x = o.page_x(p.X[i]);
       if (!o.inside_x(x)) continue;
-      const float y = o.clamp_y(o.page_y(p.y[i])), half = sig[static_cast<std::size_t>(i)] * o.f.ps_scale_y;
+      const float y = o.clamp_y(o.page_y(p.Y[i])), half = sig[static_cast<std::size_t>(i)] * o.f.ps_scale_y;
       o.moveto(x, y - half), o.lineto(x, y + half);
       o.moveto(x - 2, y + half), o.lineto(x + 2, y + half);
       o.moveto(x - 2, y - half), o.lineto(x + 2, y - half);
@@ -212,7 +212,7 @@ void plot_ps(Ps& o) {
 
 void trace_zero_difference_ps(Ps& o) {
   const Cardomex& c = o.c;
-  if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
+  if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].nombre_de_points == 0) return;
   o.colour(c.PRF_pattern[2].colour);
   o.rec("1 setlinewidth");
   const float y = o.f.ps_bottom - (c.difference_offset + o.f.data_bottom) * o.f.ps_scale_y;
@@ -220,14 +220,14 @@ void trace_zero_difference_ps(Ps& o) {
   // draws, the points inside the frame's x range.
   const Pattern& d = c.pat[2];
   int first = -1, last = -1;
-  for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
-    if (o.inside_x(o.page_x(d.x[static_cast<std::size_t>(i)]))) {
+  for (int i = 0; i < d.nombre_de_points && i < static_cast<int>(d.X.size()); ++i)
+    if (o.inside_x(o.page_x(d.X[static_cast<std::size_t>(i)]))) {
       if (first < 0) first = i;
       last = i;
     }
   if (first < 0) return;
-  o.moveto(o.page_x(d.x[static_cast<std::size_t>(first)]), y);
-  o.lineto(o.page_x(d.x[static_cast<std::size_t>(last)]), y);
+  o.moveto(o.page_x(d.X[static_cast<std::size_t>(first)]), y);
+  o.lineto(o.page_x(d.X[static_cast<std::size_t>(last)]), y);
   o.rec("stroke");
 }
 

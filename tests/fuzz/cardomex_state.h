@@ -40,8 +40,8 @@ inline void check_patterns(const cardomex::Cardomex& c) {
   if (c.nb_patterns < 0 || c.nb_patterns > static_cast<int>(c.pat.size())) std::abort();
   for (int k = 0; k < c.nb_patterns; ++k) {
     const cardomex::Pattern& p = c.pat[static_cast<std::size_t>(k)];
-    const auto n = static_cast<std::size_t>(p.npts);
-    if (p.npts < 0 || p.npts > std::max(c.max_points, c.max_refl) || p.x.size() < n || p.y.size() < n) std::abort();
+    const auto n = static_cast<std::size_t>(p.nombre_de_points);
+    if (p.nombre_de_points < 0 || p.nombre_de_points > std::max(c.max_points, c.max_refl) || p.X.size() < n || p.Y.size() < n) std::abort();
   }
 }
 

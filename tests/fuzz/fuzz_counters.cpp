@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       cardomex::data_format54(c, lines, first);
   }
   const cardomex::Pattern& p = c.pat[0];
-  if (c.data_read_ok && (p.npts > c.max_points || p.x.size() != static_cast<std::size_t>(p.npts) ||
-                         p.sig.size() != p.y.size()))
+  if (c.data_read_ok && (p.nombre_de_points > c.max_points || p.X.size() != static_cast<std::size_t>(p.nombre_de_points) ||
+                         p.sigY.size() != p.Y.size()))
     std::abort();
   return 0;
 }
