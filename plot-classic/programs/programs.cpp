@@ -248,7 +248,7 @@ bool program_command(Cardomex& c, int id) {
       return true;
     case 923: case 924: case 925: case 926: calcul_indexing(c, id); return true;
     case 903: case 904: case 905: case 906: case 907: case 908: case 909: case 914: edit_file(c, id); return true;
-    case 942: log_line(c, "> Run selected EXE program."); select_exe_file_to_run(c, "exe"); return true;
+    case 942: log_line(c, "> Run selected EXE program."); select_exe_file_to_run(c, Run_File_Kind::program); return true;
     case 412: save_points_for_treor(c); return true;
     case 413: save_points_for_ito(c); return true;
     case 2013:

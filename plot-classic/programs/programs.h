@@ -68,10 +68,11 @@ void calcul_ito(Cardomex& c);
 void calcul_habrinel(Cardomex& c);
 // The text written whole and read back the same; false with a box.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
-// A file chosen and started from its argument vector: kind "exe" any
-// executable, "bat" a script, "cmd" a Cardomex keyword command file (.cmd)
-// given to a new run of cardomex.
-void select_exe_file_to_run(Cardomex& c, const std::string& kind);
+// What the selector of select_exe_file_to_run offers: any program, a script,
+// or a Cardomex keyword command file, which a new run of cardomex reads.
+enum class Run_File_Kind { program, script, command_file };
+// A file of that kind chosen and started from its argument vector.
+void select_exe_file_to_run(Cardomex& c, Run_File_Kind kind);
 // The settings file in the text editor, then the offer to quit.
 void edit_cardomex_set(Cardomex& c);
 // A file of a kind chosen and opened in the text editor.

@@ -121,11 +121,10 @@ void calcul_indexing(Cardomex& c, int id) {
   c.zandrovi_run.redo_no_wait = false;
 }
 
-void select_exe_file_to_run(Cardomex& c, const std::string& kind) {
-  // the kind words of the menu: "exe" any program, "bat" a script, "cmd" a
-  // Cardomex keyword command file (.cmd), which a new run of cardomex reads;
-  // each is started from its argument vector, no command interpreter
-  const bool command_file = kind == "cmd", script = kind == "bat";
+void select_exe_file_to_run(Cardomex& c, Run_File_Kind kind) {
+  // every kind is started from its argument vector: a program or a script
+  // by its own path, a keyword command file as {cardomex, file}
+  const bool command_file = kind == Run_File_Kind::command_file, script = kind == Run_File_Kind::script;
   const rwkit::FileFilter filter = command_file ? rwkit::FileFilter{"Cardomex command file", "*.cmd"}
                                    : script ? rwkit::FileFilter{"script file", "*.sh;*.bat"}
                                          : rwkit::FileFilter{"executable file", "*"};

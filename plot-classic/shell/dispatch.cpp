@@ -474,7 +474,7 @@ void run_suite_program(Cardomex& c, int id) {
 // of cardomex (its argument vector: the program and the file).
 void run_command_file_menu(Cardomex& c) {
   log_line(c, "> Run Cardomex command file");
-  select_exe_file_to_run(c, "cmd");
+  select_exe_file_to_run(c, Run_File_Kind::command_file);
 }
 
 void open_dos_window(Cardomex& c) {

@@ -25,7 +25,7 @@ void edit_ini(Cardomex& c, const std::string& log, const std::string& path) {
 
 void run_script(Cardomex& c) {
   log_line(c, "> Run a script (.bat) file");
-  select_exe_file_to_run(c, "bat");
+  select_exe_file_to_run(c, Run_File_Kind::script);
 }
 
 }  // namespace
