@@ -679,8 +679,6 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     c.nb_patterns = c.nb_selected_patterns = m;
     for (int j = 0; j < m; ++j) {
       Pattern& q = c.pat[j];
-      const int keep = q.nombre_de_points;
-      (void)keep;
       store(q, x, ys[j], std::vector<float>(x.size(), 1.0f));
       q.sigma = false;
       q.trace_pattern = true;

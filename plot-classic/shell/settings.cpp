@@ -13,7 +13,6 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
-#include "platform/settings.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/settings_sections.h"
 #include "plot-classic/writers/plot_file.h"
@@ -756,14 +755,7 @@ bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string&
     std::string copy_why;
     platform::copy_file(path, bak, &copy_why);  // a backup that fails does not stop the save
   }
-  std::vector<platform::Settings_Item> items;
-  std::size_t a = 0;
-  while (a < text.size()) {
-    const auto e = text.find('\n', a);
-    items.push_back(platform::settings_comment(text.substr(a, e - a)));
-    a = e + 1;
-  }
-  return cardomex_files::replace_text_file(path, platform::settings_text(items), &why);
+  return cardomex_files::replace_text_file(path, text, &why);
 }
 
 void save_cardomex_setup(Cardomex& c) {

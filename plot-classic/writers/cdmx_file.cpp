@@ -158,7 +158,7 @@ bool save_as_cdmx(Cardomex& c) {
                                  c.working_directory) ||
       trim(path).empty())
     return false;
-  if (path.find('.') == std::string::npos) path += ".CDMX";  // a dot anywhere, its folder's too, keeps the name
+  test_extension(path, ".CDMX");  // a dot anywhere, its folder's too, keeps the name
   c.cdmx_file_name = path;
   std::string name, folder;
   get_name_directory(path, name, folder);

@@ -34,20 +34,6 @@ std::string wave_line(const Cardomex& c, const Pattern& p, const std::string& le
                             {Value{lead}, Value{w1}, Value{c.second_wavelength}, Value{c.lambda_ratio}});
 }
 
-bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
-                   std::string_view row_format, const std::vector<std::vector<Value>>& rows) {
-  if (PF::Write_Pattern_Columns(name, cardomex_files::latin1_lines(header), row_format, rows)) return true;
-  message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
-  return false;
-}
-
-bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
-                   const std::vector<std::string>& row_formats, const std::vector<std::vector<Value>>& rows) {
-  if (PF::Write_Pattern_Columns(name, cardomex_files::latin1_lines(header), row_formats, rows)) return true;
-  message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
-  return false;
-}
-
 // Decimals of the abscissae of a pattern's points in [lo, hi].
 int x_decimals(const Pattern& p, float lo = -std::numeric_limits<float>::infinity(),
                float hi = std::numeric_limits<float>::infinity()) {
@@ -56,6 +42,20 @@ int x_decimals(const Pattern& p, float lo = -std::numeric_limits<float>::infinit
 }
 
 }  // namespace
+
+bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
+                   std::string_view row_format, const std::vector<std::vector<Value>>& rows) {
+  if (TELK_Pattern_Files::Write_Pattern_Columns(name, cardomex_files::latin1_lines(header), row_format, rows)) return true;
+  message(c, "! The " + name + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !", "Cardomex message:");
+  return false;
+}
+
+bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
+                   const std::vector<std::string>& row_formats, const std::vector<std::vector<Value>>& rows) {
+  if (TELK_Pattern_Files::Write_Pattern_Columns(name, cardomex_files::latin1_lines(header), row_formats, rows)) return true;
+  message(c, "! The " + name + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !", "Cardomex message:");
+  return false;
+}
 
 static std::string in_folder(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

@@ -8,14 +8,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
 
 // The fixed-point descriptor for intensities of the size of v ("F15.5" for 5000).
 std::string get_yformat(float v);
+// The columns written through the pattern-file writer, the header in the
+// program's code page; false with a box naming the file.
+bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
+                   std::string_view row_format, const std::vector<std::vector<fortran_io::Value>>& rows);
+bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
+                   const std::vector<std::string>& row_formats,
+                   const std::vector<std::vector<fortran_io::Value>>& rows);
 
 // The name part of a data file split at its last "." (stem empty and the
 // extension the whole name when it has none); folders never take part.

@@ -12,6 +12,7 @@
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/exports.h"
 #include "plot-classic/writers/normalisation.h"
 #include "plot-classic/writers/text_files.h"
 
@@ -19,7 +20,6 @@ namespace cardomex {
 
 namespace {
 
-namespace PF = TELK_Pattern_Files;
 using fortran_io::Value;
 
 std::string f(double v, int w, int d) { return fortran_io::write_F(v, w, d); }
@@ -141,10 +141,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   std::vector<std::vector<Value>> rows;
   rows.reserve(pts.size());
   for (const Point& q : pts) rows.push_back({Value{q.x}, Value{q.y}, Value{q.s}});
-  if (!PF::Write_Pattern_Columns(name, cardomex_files::latin1_lines(h), "(3(1X,F15.5))", rows)) {
-    message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
-    return {};
-  }
+  if (!write_or_tell(c, name, h, "(3(1X,F15.5))", rows)) return {};
   normalisation_report(c, fmt, h);
   if (cmd) return name;
   message(c, " >> The " + base + "_INSTRM10.dat file has been created. ", "Cardomex message:");

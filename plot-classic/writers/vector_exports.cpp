@@ -22,7 +22,7 @@ std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::
   if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
   if (chosen_name) *chosen_name = trim(platform::file_name_part(file));  // as chosen, before the extension
   if (chosen_path) *chosen_path = file;
-  if (file.find('.') == std::string::npos) file += ext;
+  test_extension(file, ext);
   std::string name;
   get_name_directory(file, name, c.working_directory);
   return file;

@@ -19,17 +19,12 @@ namespace cardomex {
 
 namespace {
 
-// The plotting area in window units.
-constexpr float AX0 = Win_Width * Plot_Area.left, AX1 = Win_Width * Plot_Area.right;
-constexpr float AY0 = Win_Height * Plot_Area.bottom, AY1 = Win_Height * Plot_Area.top;
-
-
 constexpr unsigned rgb_of(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
 
 struct Mapping {
   View v;
-  float gx(float x) const { return AX0 + (x - v.x_min) / (v.x_max - v.x_min) * (AX1 - AX0); }
-  float gy(float y) const { return AY0 + (y - v.y_min) / (v.y_max - v.y_min) * (AY1 - AY0); }
+  float gx(float x) const { return Area_X0 + (x - v.x_min) / (v.x_max - v.x_min) * (Area_X1 - Area_X0); }
+  float gy(float y) const { return Area_Y0 + (y - v.y_min) / (v.y_max - v.y_min) * (Area_Y1 - Area_Y0); }
 };
 
 // The points of a curve in view, in graphics units: every point when there
@@ -49,14 +44,14 @@ void view_points(const Mapping& M, const std::vector<float>& x, const std::vecto
       py.push_back(M.gy(y[static_cast<std::size_t>(i)] + shift));
     }
   } else {
-    const float width = (AX1 - AX0) / static_cast<float>(columns);
+    const float width = (Area_X1 - Area_X0) / static_cast<float>(columns);
     long i = lo;
     while (i < hi) {
       const float g = M.gx(x[static_cast<std::size_t>(i)]);
-      const long col = static_cast<long>(std::floor((g - AX0) / width));
+      const long col = static_cast<long>(std::floor((g - Area_X0) / width));
       float ymin = y[static_cast<std::size_t>(i)], ymax = ymin, yfirst = ymin, ylast = ymin;
       long j = i + 1;
-      while (j < hi && static_cast<long>(std::floor((M.gx(x[static_cast<std::size_t>(j)]) - AX0) / width)) == col) {
+      while (j < hi && static_cast<long>(std::floor((M.gx(x[static_cast<std::size_t>(j)]) - Area_X0) / width)) == col) {
         const float v = y[static_cast<std::size_t>(j)];
         ymin = std::min(ymin, v), ymax = std::max(ymax, v), ylast = v;
         ++j;
@@ -169,17 +164,17 @@ void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtit
     const double sy = tick_step(v.y_max - v.y_min);
     for (double y = std::ceil(v.y_min / sy) * sy; y <= v.y_max + 1e-9 * sy; y += sy) {
       const float g = M.gy(static_cast<float>(y));
-      wkit::IGrMoveTo(AX0, g);
-      wkit::IGrLineTo(AX0 + 10, g);
-      wkit::WGrTextString(AX0 - 8, g - 6, number(y, sy), wkit::TextAlign::Right);
+      wkit::IGrMoveTo(Area_X0, g);
+      wkit::IGrLineTo(Area_X0 + 10, g);
+      wkit::WGrTextString(Area_X0 - 8, g - 6, number(y, sy), wkit::TextAlign::Right);
     }
   }
   // The numbers of negative counts left of a profile result's plot covered
   // (before the x scale and the legends are written).
-  if (const float g = M.gy(0); hide_negative && g > AY0) {
+  if (const float g = M.gy(0); hide_negative && g > Area_Y0) {
     wkit::IGrFillPattern(wkit::FillStyle::Solid);
     wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
-    wkit::IGrRectangle(0, 0.9f * AY0, AX0, 0.9f * g);
+    wkit::IGrRectangle(0, 0.9f * Area_Y0, Area_X0, 0.9f * g);
     wkit::IGrFillPattern(wkit::FillStyle::Outline);
   }
   wkit::IGrColourN(0);
@@ -188,23 +183,23 @@ void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtit
     const double sx = tick_step(v.x_max - v.x_min);
     for (double x = std::ceil(v.x_min / sx) * sx; x <= v.x_max + 1e-9 * sx; x += sx) {
       const float g = M.gx(static_cast<float>(x));
-      wkit::IGrMoveTo(g, AY0);
-      wkit::IGrLineTo(g, AY0 + 10);
-      wkit::WGrTextString(g, AY0 - 30, number(x, sx), wkit::TextAlign::Centre);
+      wkit::IGrMoveTo(g, Area_Y0);
+      wkit::IGrLineTo(g, Area_Y0 + 10);
+      wkit::WGrTextString(g, Area_Y0 - 30, number(x, sx), wkit::TextAlign::Centre);
     }
   }
   // Justification L, C or R: the left end, the middle or the right end of the plot area.
   auto across = [](int position) {
-    return position == 2 ? AX0 : position == 4 ? AX1 : (AX0 + AX1) / 2;
+    return position == 2 ? Area_X0 : position == 4 ? Area_X1 : (Area_X0 + Area_X1) / 2;
   };
   if (P.G2D_Text[1].Position != 1) {
     set_text_style(P.G2D_Text[1]);
-    wkit::WGrTextString(across(P.G2D_Text[1].Position), AY0 - 75, xtitle, align_of(P.G2D_Text[1].Position));
+    wkit::WGrTextString(across(P.G2D_Text[1].Position), Area_Y0 - 75, xtitle, align_of(P.G2D_Text[1].Position));
   }
   if (P.G2D_Text[2].Position != 1) {
     // Placement: T, C or B along the axis; R across, V and 9 upright.
     const std::string code = y_title_code(P.G2D_Text[2].Position);
-    const float y = code[0] == 'T' ? AY1 : code[0] == 'B' ? AY0 : (AY0 + AY1) / 2;
+    const float y = code[0] == 'T' ? Area_Y1 : code[0] == 'B' ? Area_Y0 : (Area_Y0 + Area_Y1) / 2;
     const bool upright = code[1] != 'R';
     const wkit::TextAlign a = !upright        ? wkit::TextAlign::Left
                               : code[0] == 'T' ? wkit::TextAlign::Right
@@ -216,10 +211,10 @@ void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtit
     const float ww = static_cast<float>(std::max(1, wkit::window_width(0)));
     const float wh = static_cast<float>(std::max(1, wkit::window_height(0)));
     if (upright && wkit::text_extent(ytitle, w, h)) {
-      const float along = w * ww / Win_Width, room = 0.95f * (AY1 - AY0) * wh / Win_Height;
+      const float along = w * ww / Win_Width, room = 0.95f * (Area_Y1 - Area_Y0) * wh / Win_Height;
       if (along > room) set_text_style(P.G2D_Text[2], room / along);
     }
-    wkit::WGrTextString(upright ? AX0 - 110 : 10.0f, y, ytitle, a, upright);
+    wkit::WGrTextString(upright ? Area_X0 - 110 : 10.0f, y, ytitle, a, upright);
   }
   if (P.G2D_Text[0].Position != 1) {
     set_text_style(P.G2D_Text[0]);
@@ -229,7 +224,7 @@ void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtit
       set_text_style(P.G2D_Text[0], 0.96f * Win_Width / w);
     const int at = P.G2D_Text[0].Position;
     const bool shrunk = w > 0.96f * Win_Width;
-    wkit::WGrTextString(shrunk ? Win_Width / 2 : across(at), AY1 + 25, shrunk ? text::rtrim(title) : title,
+    wkit::WGrTextString(shrunk ? Win_Width / 2 : across(at), Area_Y1 + 25, shrunk ? text::rtrim(title) : title,
                         shrunk ? wkit::TextAlign::Centre : align_of(at));
   }
   wkit::text_style(0);
@@ -341,7 +336,7 @@ constexpr float Overlay_Marker_Aspect = 0.75f;
 // A point of an editing tool: an ellipse (height 0.75 of its width) of
 // 1.2 r in olive under one of r in dark blue (r in x units of the plot).
 void overlay_marker(const Mapping& M, float x, float y, float r) {
-  const float g = r / (M.v.x_max - M.v.x_min) * (AX1 - AX0);
+  const float g = r / (M.v.x_max - M.v.x_min) * (Area_X1 - Area_X0);
   wkit::filled_circles({M.gx(x)}, {M.gy(y)}, 1.2f * g, {rgb_of(128, 128, 0)}, Overlay_Marker_Aspect);
   wkit::filled_circles({M.gx(x)}, {M.gy(y)}, g, {rgb_of(0, 0, 200)}, Overlay_Marker_Aspect);
 }
@@ -393,7 +388,7 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
     wkit::IGrColourN(0);
     wkit::line_width(2);
     for (const auto& p : S.Peak_List) {
-      wkit::IGrMoveTo(M.gx(p.position), AY0);
+      wkit::IGrMoveTo(M.gx(p.position), Area_Y0);
       wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
     }
     wkit::line_width(1);
@@ -415,8 +410,8 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
   wkit::IGrColourN(rgb_of(0, 128, 0));
   for (const auto& h : S.Ops.HklGen_List) {
     if (h.position < M.v.x_min || h.position > M.v.x_max) continue;
-    wkit::IGrMoveTo(M.gx(h.position), AY0);
-    wkit::IGrLineTo(M.gx(h.position), std::min(AY1, std::max(AY0, M.gy(h.height))));
+    wkit::IGrMoveTo(M.gx(h.position), Area_Y0);
+    wkit::IGrLineTo(M.gx(h.position), std::min(Area_Y1, std::max(Area_Y0, M.gy(h.height))));
   }
 }
 
@@ -429,7 +424,7 @@ void draw_overlays(const Plot_State& S) {
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   const Mapping M{S.shown_view()};
-  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  wkit::IGrClipRectangle(Area_X0, Area_Y0, Area_X1, Area_Y1);
   if (!fitting) draw_edit_overlay(S, M);
   draw_hkl_gen(S, M);
   wkit::IGrClipOff();
@@ -462,15 +457,15 @@ std::string Plot_Title(const Plot_State& S) {
 
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
   const View& v = S.shown_view();
-  x = v.x_min + (gx - AX0) / (AX1 - AX0) * (v.x_max - v.x_min);
-  y = v.y_min + (gy - AY0) / (AY1 - AY0) * (v.y_max - v.y_min);
+  x = v.x_min + (gx - Area_X0) / (Area_X1 - Area_X0) * (v.x_max - v.x_min);
+  y = v.y_min + (gy - Area_Y0) / (Area_Y1 - Area_Y0) * (v.y_max - v.y_min);
 }
 
 void Draw_Fit_Overlay(const Plot_State& S) {
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   const Mapping M{S.shown_view()};
-  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  wkit::IGrClipRectangle(Area_X0, Area_Y0, Area_X1, Area_Y1);
   fit_overlay(S, M);
   wkit::IGrClipOff();
 }
@@ -610,12 +605,12 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
   wkit::IGrRectangle(0, 0, Win_Width, Win_Height);
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_ForeColour));
-  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::IGrRectangle(Area_X0, Area_Y0, Area_X1, Area_Y1);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const Mapping M{S.shown_view()};
   const int columns = plot_columns();
   const bool log = opt == "log";
-  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  wkit::IGrClipRectangle(Area_X0, Area_Y0, Area_X1, Area_Y1);
   for (int i = 0; i < n; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
@@ -676,7 +671,7 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   wkit::line_width(2);
-  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::IGrRectangle(Area_X0, Area_Y0, Area_X1, Area_Y1);
   wkit::line_width(1);
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && n <= 32) {

@@ -29,6 +29,9 @@ struct Area_Fractions {
   float left, bottom, right, top;
 };
 inline constexpr Area_Fractions Plot_Area{0.15f, 0.15f, 0.85f, 0.85f};
+// The plotting area in window units.
+inline constexpr float Area_X0 = Win_Width * Plot_Area.left, Area_X1 = Win_Width * Plot_Area.right;
+inline constexpr float Area_Y0 = Win_Height * Plot_Area.bottom, Area_Y1 = Win_Height * Plot_Area.top;
 
 // Sizes in thousandths of the drawing area as the kit's character width
 // (n/1000) and height (2n/1000).

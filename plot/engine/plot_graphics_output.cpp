@@ -17,9 +17,6 @@ namespace cardomex {
 
 namespace {
 
-constexpr float AX0 = Win_Width * Plot_Area.left, AX1 = Win_Width * Plot_Area.right;
-constexpr float AY0 = Win_Height * Plot_Area.bottom, AY1 = Win_Height * Plot_Area.top;
-
 void plot_units(const Plot_State& S) {
   wkit::IGrArea(Plot_Area.left, Plot_Area.bottom, Plot_Area.right, Plot_Area.top);
   wkit::IGrUnits(S.Plot_Xmin, S.Plot_Ymin, S.Plot_Xmax, S.Plot_Ymax);
@@ -330,9 +327,9 @@ bool contour_point(float gx, float gy, float& x, float& y) {
   const float x2 = *std::max_element(G.Grid_X.begin(), G.Grid_X.end());
   const float y1 = *std::min_element(G.Grid_Y.begin(), G.Grid_Y.end());
   const float y2 = *std::max_element(G.Grid_Y.begin(), G.Grid_Y.end());
-  x = x1 + (gx - AX0) / (AX1 - AX0) * (x2 - x1);
-  y = y1 + (gy - AY0) / (AY1 - AY0) * (y2 - y1);
-  return gx >= AX0 && gx <= AX1 && gy >= AY0 && gy <= AY1;
+  x = x1 + (gx - Area_X0) / (Area_X1 - Area_X0) * (x2 - x1);
+  y = y1 + (gy - Area_Y0) / (Area_Y1 - Area_Y0) * (y2 - y1);
+  return gx >= Area_X0 && gx <= Area_X1 && gy >= Area_Y0 && gy <= Area_Y1;
 }
 
 // The x and the pattern (rounded) under the pointer, in parts 3 and 4,
