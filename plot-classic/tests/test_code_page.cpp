@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -22,13 +20,6 @@ using namespace cardomex;
 namespace {
 
 const std::string ring = "\xC3\x85", degree = "\xC2\xB0";  // in the program: UTF-8
-
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A kind of file: fill the state, write the file, read it into a fresh state
 // and give the texts that must come back.
@@ -96,7 +87,7 @@ TEST_F(CodePage, EachKindOnDiskInLatin1AndReadBack) {
     const fs::path file = dir / "last.pgf";
     fs::remove(file);
     ASSERT_TRUE(k.write(c, file));
-    const std::string disk = bytes_of(file);
+    const std::string disk = cardomex_tests::file_text(file);
     EXPECT_NE(disk.find('\xC5'), std::string::npos) << "the ring one byte 0xC5";
     EXPECT_NE(disk.find('\xB0'), std::string::npos) << "the degree sign one byte 0xB0";
     EXPECT_EQ(disk.find("\xC3\x85"), std::string::npos) << "no UTF-8 on disk";
@@ -115,7 +106,7 @@ TEST_F(CodePage, EachKindOnDiskInLatin1AndReadBack) {
 TEST_F(CodePage, PlotGraphicsTwoThetaLegendIsSixBytes) {
   Cardomex c = filled(kinds()[0]);
   ASSERT_TRUE(save_as_pgf(c, "last"));
-  EXPECT_NE(bytes_of(dir / "last.pgf").find("# X LEGEND TEXT   : 2q (\xB0)\n"), std::string::npos);
+  EXPECT_NE(cardomex_tests::file_text(dir / "last.pgf").find("# X LEGEND TEXT   : 2q (\xB0)\n"), std::string::npos);
 }
 
 }  // namespace
