@@ -103,7 +103,6 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   f.Sig_Floor_Derivatives = s.Sig_Floor_Derivatives;
   f.Window_Ln4 = s.Window_Ln4;
   auto& v = f.Fit_Vector;
-  v.Code_Numbers = false;
   v.Param_Count = 6 + nbac + 6 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
   f.Position_Name = s.Position_Name;
